@@ -1,0 +1,48 @@
+#pragma once
+// The run's own record: everything that lives from start-up to the end of the program.
+#include <cstdint>
+#include <string>
+
+#include "control/printer_setup.h"
+#include "platform/host.h"
+#include "platform/pc.h"
+#include "render/bit_tables.h"
+#include "render/glyph_table.h"
+#include "render/page_raster.h"
+#include "render/render_pass.h"
+#include "screen/plot_size.h"
+
+namespace picpress {
+
+constexpr int kPicChannel = 1;
+
+struct Run {
+  explicit Run(Pc& p) : pc(p) {}
+  Pc& pc;
+  PrinterSetup setup;
+  std::string EscChar;
+  GlyphTable glyphTable;
+  BitTable BitValue{};
+  BitTable BytePairMask{};
+  // Set anew for every file.
+  PlotSize plot;
+  int16_t RotateFlag = 0;
+  int16_t LM10 = 0;
+  int16_t passResolution = 0;
+  std::string fileName;
+  // The pass.
+  PageRaster raster;
+  InterpreterState interpreter;
+};
+
+// Start-up: the fixed tables, EscChar, the banner and the printer questions.
+void StartUp(Run& run);
+// The main loop; never returns (the program ends inside it).
+[[noreturn]] void MainLoop(Run& run);
+// One file's pass: PrepareRaster, BuildRaster, then the printing phase.
+void RenderAndPrint(Run& run);
+
+// The whole program on a host: returns the exit code, every channel closed.
+int RunProgram(Host& host);
+
+}  // namespace picpress

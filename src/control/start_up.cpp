@@ -1,0 +1,28 @@
+#include "control/run.h"
+#include "platform/console.h"
+#include "platform/line_input.h"
+
+namespace picpress {
+
+constexpr const char* kBanner =
+    "Prints Lotus PIC files... picpress for Linux, free software without warranty";
+
+void StartUp(Run& run) {
+  Pc& pc = run.pc;
+  FillGlyphTable(run.glyphTable);
+  FillBitValue(run.BitValue);
+  FillBytePairMask(run.BytePairMask);
+  run.EscChar = std::string(1, '\x1b');
+  ConsoleWriteLine(pc, kBanner);
+
+  PrinterSetup& setup = run.setup;
+  setup.PrinterKind = InputNumber(pc, "Select  0)Epson  1)LaserJet : ");
+  if (setup.PrinterKind == 0) setup.EpsonModel = InputNumber(pc, "Select Epson  0)FX  1)LQ: ");
+  if (setup.EpsonModel != 0) setup.Resolution = 1;
+  else setup.Resolution = InputNumber(pc, "Select  0)HiRes  1)LoRes: ");
+  setup.PortName = "LPT1";
+  std::string port = InputText(pc, "Select LPT(1,2,3..) port: ");
+  if (!port.empty()) setup.PortName[3] = port[0];
+}
+
+}  // namespace picpress

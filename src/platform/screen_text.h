@@ -1,0 +1,17 @@
+#pragma once
+// The screen model read back as text: for test reports and for the dialogue that stays
+// readable after the terminal leaves full-screen mode.
+#include <string>
+
+#include "platform/machine.h"
+
+namespace picpress {
+
+// Row 1..25 as its 80 CP437 characters, trailing blanks removed.
+std::string ScreenRow(const Machine& machine, int row);
+// The attribute byte of a cell, row 1..25 and column 1..80.
+uint8_t ScreenAttribute(const Machine& machine, int row, int column);
+// All 25 rows, each ended by '\n', trailing empty rows removed.
+std::string ScreenText(const Machine& machine);
+
+}  // namespace picpress

@@ -1,0 +1,30 @@
+#pragma once
+// The printer half of the pass: the port check before a file is opened, and the printing
+// phase that sends ByteArray to the device.
+#include <cstdint>
+#include <string>
+
+#include "platform/pc.h"
+#include "render/page_raster.h"
+
+namespace picpress {
+
+// Returns when the printer is ready or the user goes on anyway; A ends the program.
+void CheckPrinterPort(Pc& pc, const std::string& portName);
+
+struct PrintRequest {
+  std::string PortName;
+  std::string EjectAnswer;
+  std::string EscChar;
+  float TM = 0;
+  int16_t LM10 = 0;
+  int16_t PrinterKind = 0;
+  int16_t EpsonModel = 0;
+  int16_t Resolution = 0;  // the pass copy
+};
+
+// "Printing", then the device opened on `channel`: top margin, body, end block, close.
+// Esc stops the body; the end block is still sent.
+void PrintRaster(Pc& pc, int channel, const PrintRequest& request, const PageRaster& raster);
+
+}  // namespace picpress

@@ -1,0 +1,45 @@
+#include "test_support.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+
+#include "control/run.h"
+#include "platform/pc.h"
+#include "platform/screen_text.h"
+
+namespace picpress::test {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  path_ = std::filesystem::temp_directory_path() /
+          ("picpress-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path TempDir::Write(const std::string& relative, const std::string& bytes) const {
+  std::filesystem::path p = path_ / relative;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+  return p;
+}
+
+RunResult RunWith(ScriptedHost& host) {
+  RunResult result;
+  result.exitCode = RunProgram(host);
+  result.screen = ScreenText(host.screen);
+  return result;
+}
+
+std::string PicFile(const std::string& commands) {
+  static const char header[] = "\x01\x00\x00\x00\x01\x00\x08\x00\x44\x00\x00\x00\x00\x0C\x7F\x09\x06";
+  return std::string(header, 17) + commands + "`";
+}
+
+}  // namespace picpress::test

@@ -1,0 +1,33 @@
+#pragma once
+// Helpers for whole-program runs on the scripted host.
+#include <filesystem>
+#include <string>
+
+#include "platform/scripted_host.h"
+
+namespace picpress::test {
+
+// A fresh empty directory under the system's temporary directory, removed at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+  // Writes a file (creating directories) and returns its path.
+  std::filesystem::path Write(const std::string& relative, const std::string& bytes) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The outcome of a whole run: exit code and the screen.
+struct RunResult {
+  int exitCode = -1;
+  std::string screen;
+};
+RunResult RunWith(ScriptedHost& host);
+
+// A minimal PIC file: the 17-byte header, the commands, the end command.
+std::string PicFile(const std::string& commands);
+
+}  // namespace picpress::test
