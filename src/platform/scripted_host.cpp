@@ -51,6 +51,7 @@ void ScriptedHost::PowerOn(Machine& machine) {
     machine.video.memory[i + 1] = 0x07;
   }
   for (int n = 0; n < 4; ++n) machine.SetBiosWord(kBiosParallelTable + 2 * n, portBase[n]);
+  if (realPorts) realPorts->PowerOn(machine);
   machine.biosData[kBiosCrtPortLow] = adapter == Adapter::Mda ? 0xB4 : 0xD4;
   if (adapter == Adapter::Mda) {
     machine.video.cursorStart = 12;
@@ -86,6 +87,7 @@ std::optional<PcKey> ScriptedHost::PollKey(const Machine&) {
 }
 
 uint8_t ScriptedHost::ReadPrinterStatus(uint16_t base) {
+  if (realPorts) return realPorts->ReadStatus(base);
   auto it = portStatus.find(base);
   if (it == portStatus.end() || it->second.empty()) return defaultStatus;
   uint8_t value = it->second.front();
@@ -94,6 +96,7 @@ uint8_t ScriptedHost::ReadPrinterStatus(uint16_t base) {
 }
 
 std::unique_ptr<OutputDevice> ScriptedHost::OpenPrinter(const std::string& portName, OsError& error) {
+  if (realPorts) return realPorts->Open(portName, error);
   auto refused = refuseOpen.find(portName);
   if (refused != refuseOpen.end()) {
     error = refused->second;

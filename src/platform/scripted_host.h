@@ -4,11 +4,13 @@
 // and the current directory are set by the test.
 #include <deque>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/linux_printer.h"
 
 namespace picpress {
 
@@ -46,6 +48,9 @@ class ScriptedHost : public Host {
   // Status register values by port base; each read takes the next value, the last one stays.
   std::map<uint16_t, std::deque<uint8_t>> portStatus;
   uint8_t defaultStatus = 0xDF;  // ready: bit 3 set
+  // When set, the printer ports are real Linux devices (for device-fault tests): the BIOS
+  // table, the status and the open all go through it, and nothing is captured.
+  std::optional<LinuxPrinterPorts> realPorts;
   std::string currentDirectory = "/";
   uint64_t freeDisk = 1234567;
   int64_t freeMemory = 600000;

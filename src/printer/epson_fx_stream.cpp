@@ -1,0 +1,33 @@
+#include "printer/epson_fx_stream.h"
+
+#include "platform/channels.h"
+#include "printer/stream_parts.h"
+
+namespace picpress {
+namespace {
+
+std::string PaperFeed(const std::string& escChar, int k) { return "\r" + escChar + "J" + std::string(1, static_cast<char>(k)); }
+
+}  // namespace
+
+std::string EpsonFxGraphicsCommand(const std::string& escChar, int16_t lm10, const PageRaster& raster) {
+  return LeftMarginBlanks(lm10) + escChar + "L" + CountBytes(raster.RasterLines + 1);
+}
+
+void SendEpsonFxBody(Pc& pc, int channel, const std::string& escChar, int16_t lm10, bool hiRes,
+                     const PageRaster& raster) {
+  const std::string g = EpsonFxGraphicsCommand(escChar, lm10, raster);
+  const std::string firstFeed = PaperFeed(escChar, hiRes ? 1 : 24);
+  const std::string secondFeed = PaperFeed(escChar, hiRes ? 23 : 24);
+  for (int j = raster.RasterWords; j >= 0; --j) {
+    if (EscPressed(pc, escChar)) return;
+    WriteRecords(pc, channel, g);
+    for (int k = 0; k <= raster.RasterLines; ++k) WriteRecord(pc, channel, HighByte(raster.Word(EpsonColumn(raster, k), j)));
+    WriteRecords(pc, channel, firstFeed);
+    WriteRecords(pc, channel, g);
+    for (int k = 0; k <= raster.RasterLines; ++k) WriteRecord(pc, channel, LowByte(raster.Word(EpsonColumn(raster, k), j)));
+    WriteRecords(pc, channel, secondFeed);
+  }
+}
+
+}  // namespace picpress

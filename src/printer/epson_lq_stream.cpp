@@ -1,0 +1,35 @@
+#include "printer/epson_lq_stream.h"
+
+#include "platform/channels.h"
+#include "printer/stream_parts.h"
+
+namespace picpress {
+
+std::string EpsonLqGraphicsCommand(const std::string& escChar, int16_t lm10, const PageRaster& raster) {
+  return LeftMarginBlanks(lm10) + escChar + "*" + std::string(1, '\x27') + CountBytes(raster.RasterLines + 1);
+}
+
+uint8_t LqColumnByte(const PageRaster& raster, int i, int b) {
+  int j = raster.RasterWords - b / 2;
+  if (j < 0) return 0x00;
+  uint16_t word = raster.Word(i, j);
+  return b % 2 == 0 ? HighByte(word) : LowByte(word);
+}
+
+void SendEpsonLqBody(Pc& pc, int channel, const std::string& escChar, int16_t lm10, const PageRaster& raster) {
+  WriteRecords(pc, channel, escChar + "3" + std::string(1, '\x18'));
+  const std::string g = EpsonLqGraphicsCommand(escChar, lm10, raster);
+  const int columnBytes = 2 * (raster.RasterWords + 1);
+  const int bands = (columnBytes + 2) / 3;
+  for (int band = 0; band < bands; ++band) {
+    if (EscPressed(pc, escChar)) return;
+    WriteRecords(pc, channel, g);
+    for (int k = 0; k <= raster.RasterLines; ++k) {
+      int i = EpsonColumn(raster, k);
+      for (int b = 3 * band; b < 3 * band + 3; ++b) WriteRecord(pc, channel, LqColumnByte(raster, i, b));
+    }
+    WriteRecords(pc, channel, "\r\n");
+  }
+}
+
+}  // namespace picpress

@@ -1,0 +1,18 @@
+#pragma once
+// The PCL raster stream of a LaserJet: one transfer command per raster row.
+#include <cstdint>
+#include <string>
+
+#include "platform/pc.h"
+#include "render/page_raster.h"
+
+namespace picpress {
+
+// ESC "*t300R" at HiRes (Resolution 0), ESC "*t150R" otherwise.
+std::string LaserJetResolutionCommand(const std::string& escChar, int16_t resolution);
+// ESC "*rB" ESC "&a" L "C" ESC "*r1A" ESC "*b" B "W": back to the left margin, then one row.
+std::string LaserJetRowHeader(const std::string& escChar, int16_t lm10, int16_t rasterWords);
+// Rows from RasterLines down to 0, each with the row header; Esc before a row stops.
+void SendLaserJetBody(Pc& pc, int channel, const std::string& escChar, int16_t lm10, const PageRaster& raster);
+
+}  // namespace picpress

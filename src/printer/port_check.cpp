@@ -1,0 +1,39 @@
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/pc_services.h"
+#include "platform/program_end.h"
+#include "printer/print_pass.h"
+
+namespace picpress {
+namespace {
+
+constexpr uint8_t kStatusNoError = 0x08;  // the printer's error line, 1 when all is well
+
+// Reads the port's BIOS table word and its status register. A port character that is no
+// digit, or a table word of 0, names no installed port: that reads as not ready, so the user
+// can connect the printer and retry, or go on.
+bool PrinterReady(Pc& pc, const std::string& portName) {
+  char last = portName.empty() ? '\0' : portName.back();
+  if (last < '0' || last > '9') return false;
+  int n = last - '0';
+  uint16_t offset = static_cast<uint16_t>(kBiosParallelTable - 2 + 2 * n);
+  uint16_t base = static_cast<uint16_t>(PeekBios(pc, offset) | (PeekBios(pc, offset + 1) << 8));
+  if (base == 0) return false;
+  return (InPort(pc, static_cast<uint16_t>(base + 1)) & kStatusNoError) != 0;
+}
+
+}  // namespace
+
+void CheckPrinterPort(Pc& pc, const std::string& portName) {
+  for (;;) {
+    if (PrinterReady(pc, portName)) return;
+    ConsoleWriteLine(pc, "Printer off!... Abort,Ignore,Retry");
+    std::string key = WaitForKey(pc);
+    for (char& c : key)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (key == "A") EndProgram();
+    if (key != "R") return;
+  }
+}
+
+}  // namespace picpress

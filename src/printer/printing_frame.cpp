@@ -1,0 +1,38 @@
+#include "platform/channels.h"
+#include "platform/console.h"
+#include "printer/epson_fx_stream.h"
+#include "printer/epson_lq_stream.h"
+#include "printer/laserjet_stream.h"
+#include "printer/print_pass.h"
+#include "printer/stream_parts.h"
+
+namespace picpress {
+
+void PrintRaster(Pc& pc, int channel, const PrintRequest& request, const PageRaster& raster) {
+  const std::string& esc = request.EscChar;
+  const bool laserJet = request.PrinterKind != 0;
+  ConsoleWrite(pc, "Printing");
+  // A long print should not leave the screen behind the program.
+  pc.host.Present(pc.machine);
+  OpenDeviceChannel(pc, channel, request.PortName);
+
+  std::string topMargin = TopMarginLineFeeds(request.TM);
+  if (laserJet) topMargin += LaserJetResolutionCommand(esc, request.Resolution);
+  WriteRecords(pc, channel, topMargin);
+
+  if (laserJet) {
+    SendLaserJetBody(pc, channel, esc, request.LM10, raster);
+  } else if (request.EpsonModel != 0) {
+    SendEpsonLqBody(pc, channel, esc, request.LM10, raster);
+  } else {
+    SendEpsonFxBody(pc, channel, esc, request.LM10, request.Resolution == 0, raster);
+  }
+
+  // Sent after an Esc stop too, so the printer is never left in graphics or a changed spacing.
+  std::string endBlock = laserJet ? esc + "*rB" : esc + "2";
+  if (request.EjectAnswer == "Y") endBlock += '\x0C';
+  WriteRecords(pc, channel, endBlock);
+  CloseAllChannels(pc);
+}
+
+}  // namespace picpress

@@ -1,0 +1,24 @@
+#include "printer/stream_parts.h"
+
+#include "platform/keyboard.h"
+#include "platform/numbers.h"
+
+namespace picpress {
+
+bool EscPressed(Pc& pc, const std::string& escChar) { return PollKey(pc) == escChar; }
+
+std::string TopMarginLineFeeds(float tm) {
+  int16_t t = Nearest(tm * 6.0f);
+  return std::string(t > 0 ? static_cast<size_t>(t) : 0, '\n');
+}
+
+std::string LeftMarginBlanks(int16_t lm10) { return std::string(lm10 > 0 ? static_cast<size_t>(lm10) : 0, ' '); }
+
+std::string CountBytes(int n) {
+  std::string bytes;
+  bytes += static_cast<char>(n & 0xFF);
+  bytes += static_cast<char>((n >> 8) & 0xFF);
+  return bytes;
+}
+
+}  // namespace picpress

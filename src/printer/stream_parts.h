@@ -1,0 +1,29 @@
+#pragma once
+// Small pieces that the printing frame and the three printer streams share.
+#include <cstdint>
+#include <string>
+
+#include "platform/pc.h"
+#include "render/page_raster.h"
+
+namespace picpress {
+
+// Looks for a waiting key without waiting: true when it is Esc; any other key is dropped.
+bool EscPressed(Pc& pc, const std::string& escChar);
+
+// T = Nearest(TM x 6) line feeds; a negative margin sends none.
+std::string TopMarginLineFeeds(float tm);
+// LM10 blanks; a negative margin sends none.
+std::string LeftMarginBlanks(int16_t lm10);
+
+// A raster word split for the printer: bits 15..8 and 7..0 of the unsigned word.
+inline uint8_t HighByte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
+inline uint8_t LowByte(uint16_t word) { return static_cast<uint8_t>(word & 0xFF); }
+
+// The Epson column order: 0 up to RasterLines, or down from RasterLines when Transposed.
+inline int EpsonColumn(const PageRaster& raster, int k) { return raster.Transposed ? raster.RasterLines - k : k; }
+
+// The two count bytes nL nH that follow an Epson graphics command.
+std::string CountBytes(int n);
+
+}  // namespace picpress
