@@ -76,6 +76,8 @@ struct EditCase {
   int upperCase = 0;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 class EditKeys : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(EditKeys, FieldAfterTheKeys) {

@@ -120,6 +120,8 @@ struct MenuCase {
   int barAtEnter;
 };
 
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
+
 class Menu : public ::testing::TestWithParam<MenuCase> {};
 
 TEST_P(Menu, ChoosesAPreset) {
