@@ -38,12 +38,12 @@ void EditPlotValues(Pc& pc, int labelRow, PlotSize& plot) {
       if (i == 0) Locate(pc, labelRow, columns[i]);
       else LocateColumn(pc, columns[i]);
       EditBuffer = MeasureFieldText(*measures[i]);
-      EditField(pc, EditBuffer, trimmedLength, exitCode, 0, 0, kNormalAttribute, kHighlightAttribute);
+      EditField(pc, EditBuffer, trimmedLength, exitCode, 0, 0, NormalAttribute, HighlightAttribute);
       *measures[i] = TextToNumber(EditBuffer);
       if (exitCode == kExitEsc) return;
     }
     LocateColumn(pc, kRotateColumn);
-    EditField(pc, plot.ROTATE, trimmedLength, exitCode, 0, 1, kNormalAttribute, kHighlightAttribute);
+    EditField(pc, plot.ROTATE, trimmedLength, exitCode, 0, 1, NormalAttribute, HighlightAttribute);
     if (exitCode == kExitEsc) return;
   }
 }

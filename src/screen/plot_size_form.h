@@ -8,8 +8,11 @@
 
 namespace picpress {
 
-constexpr uint8_t kNormalAttribute = 0x07;     // light grey on black
-constexpr uint8_t kHighlightAttribute = 0x70;  // black on light grey
+// Both attributes come from one colour pair: light grey on black, and its reverse for the bar.
+constexpr uint8_t kForeground = 7;
+constexpr uint8_t kBackground = 0;
+constexpr uint8_t NormalAttribute = kBackground * 16 + kForeground;     // 0x07
+constexpr uint8_t HighlightAttribute = kForeground * 16 + kBackground;  // 0x70
 
 // The first column of each value on the label line.
 constexpr int kTmColumn = 7;

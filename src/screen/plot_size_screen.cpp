@@ -61,10 +61,10 @@ int16_t RunMenu(Pc& pc, int16_t menuRow, PlotSize& plot) {
     if (position == kHalf) LoadHalf(plot);
     if (position == kFull) LoadFull(plot);
     ShowPlotValues(pc, menuRow - 1, plot);
-    PaintBar(pc, menuRow, position, kHighlightAttribute);
+    PaintBar(pc, menuRow, position, HighlightAttribute);
     HideCursor(pc);
     int k = KeyCode(WaitForKey(pc));
-    PaintBar(pc, menuRow, position, kNormalAttribute);
+    PaintBar(pc, menuRow, position, NormalAttribute);
     if (k == 13) return position;
     position = k == kLeftArrow ? Previous(position) : Following(position);
   }
