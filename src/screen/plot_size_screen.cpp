@@ -1,8 +1,10 @@
+#include "screen/plot_size.h"
+
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/keys.h"
 #include "screen/cursor_shape.h"
 #include "screen/paint_attribute.h"
-#include "screen/plot_size.h"
 #include "screen/plot_size_form.h"
 #include "screen/video_access.h"
 
@@ -65,7 +67,7 @@ int16_t RunMenu(Pc& pc, int16_t menuRow, PlotSize& plot) {
     HideCursor(pc);
     int k = KeyCode(WaitForKey(pc));
     PaintBar(pc, menuRow, position, NormalAttribute);
-    if (k == 13) return position;
+    if (k == kEnterKey) return position;
     position = k == kLeftArrow ? Previous(position) : Following(position);
   }
 }
