@@ -141,8 +141,9 @@ TEST_F(FileChoice, NameRules) {
     if (std::string(c.file).rfind("up/", 0) == 0) d.Write(c.file, PicFile(""));
     ScriptedHost h;
     h.currentDirectory = d.path() / "here";
-    // Accepted: the eject question follows, then the next turn's name question ends the run.
-    h.Type("\r\r\r\r").Type(std::string(c.typed) + "\r").Type(c.accepted ? "\r\r" : "\r");
+    // Accepted: Enter on the plot-size menu, the eject question, then the next turn's name
+    // question ends the run.
+    h.Type("\r\r\r\r").Type(std::string(c.typed) + "\r").Type(c.accepted ? "\r\r\r" : "\r");
     RunResult r = RunWith(h);
     EXPECT_EQ(r.exitCode, 0) << c.typed;
     EXPECT_EQ(r.screen.find("Eject after printing(Y/N):") != std::string::npos, c.accepted)
@@ -154,14 +155,14 @@ TEST_F(FileChoice, AnAbsoluteDosPathGetsTheExtension) {
   dir.Write("charts/SALES.PIC", PicFile(""));
   std::string dos = "C:" + (dir.path() / "charts" / "SALES").string();
   std::replace(dos.begin(), dos.end(), '/', '\\');
-  host.Type(dos + "\r\r\r");
+  host.Type(dos + "\r\r\r\r");
   RunResult r = RunWith(host);
   EXPECT_NE(r.screen.find("Eject after printing(Y/N):"), std::string::npos) << r.screen;
 }
 
 TEST_F(FileChoice, NotFoundAsksAgainAtOnceWithoutMessageOrListing) {
   dir.Write("SALES.PIC", PicFile(""));
-  host.Type("NOPE\rSALES\r\r\r");
+  host.Type("NOPE\rSALES\r\r\r\r");
   RunResult r = RunWith(host);
   std::string listing = "C:" + dir.path().string();
   std::replace(listing.begin(), listing.end(), '/', '\\');

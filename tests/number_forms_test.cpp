@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "platform/number_forms.h"
 #include "platform/numbers.h"
@@ -90,7 +91,20 @@ TEST(TextToNumber, SkipsBlanksAnywhereAndStopsAtTheFirstMisfit) {
       {"1.2.3", 1.2f},  {"- 1 . 5", -1.5f}, {"&HFFFF", -1.0f}, {"4.3", 4.3f},
   };
   for (const Case& c : cases) EXPECT_EQ(TextToNumber(c.text), c.want) << c.text;
-  EXPECT_EQ(FatalNumberOf([] { TextToNumber("1E40"); }), kOverflow);
+}
+
+TEST(TextToNumber, BeyondSinglePrecisionKeepsTheLargestSingleValue) {
+  const float kMax = std::numeric_limits<float>::max();
+  struct Case {
+    const char* text;
+    float want;
+  } cases[] = {
+      {"1E40", kMax}, {"-1E40", -kMax}, {"1D999", kMax}, {"-9E9999", -kMax}, {"&H1FFFFFFFF", kMax},
+      {"3.4028235E38", kMax},  // rounds to the largest value itself, no overflow
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FatalNumberOf([&] { EXPECT_EQ(TextToNumber(c.text), c.want) << c.text; }), 0) << c.text;
+  }
 }
 
 }  // namespace
