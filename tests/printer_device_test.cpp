@@ -281,7 +281,7 @@ TEST_F(DeviceFaults, AWholeRunEndsWith255AndTheReportOnScreen) {
     host.Type("\r\r\r\r").Type("CHART\r");
     // A missing device reads as not ready: go on anyway.
     if (c.fatalNumber == kFileNotFound) host.Type("i");
-    host.Type("n\r");
+    host.Type("\r").Type("n\r");  // Enter on the plot-size menu (Half), then the eject answer
     RunResult r = RunWith(host);
     EXPECT_EQ(r.exitCode, kExitFatal);
     EXPECT_EQ(r.screen.find("Printer off!") != std::string::npos, c.fatalNumber == kFileNotFound) << r.screen;
