@@ -195,7 +195,7 @@ std::string LineChart() {
                                {5, 6, 9, 12, 16, 20, 23, 23, 20, 15, 10, 6},
                                {12, 13, 15, 17, 20, 24, 27, 27, 25, 21, 16, 13}};
   const double step = (a.right - a.left) / 12;
-  Size(pic, 0xC0);
+  Size(pic, 0x90);
   for (int m = 0; m < 12; ++m) {
     double x = a.left + step * (m + 0.5);
     Line(pic, x, a.bottom, x, a.bottom - 25);
@@ -220,15 +220,15 @@ std::string PolygonChart() {
 
   // Pie: each slice is a filled area (0xD0) followed by its outline (0x30), the way a
   // spreadsheet hands a shaded slice to its printer driver.
-  const double cx = 1150;
+  const double cx = 1100;
   const double cy = 1000;
-  const double rx = 620;
-  const double ry = 680;
+  const double rx = 520;
+  const double ry = 580;
   const char* names[] = {"Rent", "Food", "Car", "Other"};
   const double shares[] = {0.38, 0.24, 0.16, 0.22};
   const double pi = 3.14159265358979;
   double start = pi / 2;
-  Size(pic, 0xC8);
+  Size(pic, 0xA8);
   for (int k = 0; k < 4; ++k) {
     double sweep = shares[k] * 2 * pi;
     int arcPoints = static_cast<int>(sweep / (2 * pi) * 96) + 2;
@@ -242,13 +242,16 @@ std::string PolygonChart() {
     PicPolyline(pic, slice);
     double mid = start - sweep / 2;
     std::string label = std::string(names[k]) + " " + std::to_string(static_cast<int>(shares[k] * 100)) + "%";
-    TextAt(pic, cx + rx * 1.28 * std::cos(mid), cy + ry * 1.18 * std::sin(mid), kCentred, label);
+    // Labels sit just outside the rim, running away from the pie on either side.
+    double c = std::cos(mid);
+    uint8_t placement = std::fabs(c) < 0.3 ? kCentred : (c > 0 ? kLeft : kRight);
+    TextAt(pic, cx + rx * 1.12 * c, cy + ry * 1.14 * std::sin(mid), placement, label);
     start -= sweep;
   }
 
   // Regular shapes in two columns, each an outline (0x30); the star's fill area goes first.
   PicPen(pic, kFramePen);
-  Size(pic, 0xB0);
+  Size(pic, 0x78);
   struct Shape {
     const char* name;
     int corners;
@@ -257,9 +260,9 @@ std::string PolygonChart() {
   const Shape shapes[] = {{"triangle", 3, false}, {"square", 4, false}, {"pentagon", 5, false},
                           {"hexagon", 6, false},  {"octagon", 8, false}, {"star", 5, true}};
   for (int k = 0; k < 6; ++k) {
-    double sx = 2350 + (k % 2) * 550;
+    double sx = 2500 + (k % 2) * 480;
     double sy = 1600 - (k / 2) * 600;
-    const double r = 190;
+    const double r = 170;
     std::vector<PicPoint> outline;
     int n = shapes[k].star ? shapes[k].corners * 2 : shapes[k].corners;
     for (int i = 0; i < n; ++i) {
@@ -269,7 +272,7 @@ std::string PolygonChart() {
     }
     if (shapes[k].star) PicPolygon(pic, outline);
     PicPolyline(pic, outline);
-    TextAt(pic, sx, sy - 230, kBelow, shapes[k].name);
+    TextAt(pic, sx, sy - 210, kBelow, shapes[k].name);
   }
   return PicFinish(std::move(pic));
 }
@@ -304,7 +307,7 @@ std::string TextsChart() {
 
   Line(pic, 60, 770, 3140, 770);
   Size(pic, 0x8C);
-  TextAt(pic, 120, 710, kLeft, "placement codes 0 to 16; each + marks the anchor point");
+  TextAt(pic, 120, 710, kLeft, "placement codes 0-16, + marks each anchor");
 
   // Horizontal codes 0..9, then the vertical ones 10..16, each with a mark at its anchor.
   Size(pic, 0xA0);
