@@ -95,6 +95,32 @@ TEST(PngWriter, UnwritablePathIsAnError) {
   EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos) << error;
 }
 
+TEST(PageBitmap, SquarePixelsStretchTheCoarseDirection) {
+  // 120 dpi across, 216 down: a column is 1.8 pixels wide once squared, so columns cover
+  // one or two pixels; rows stay as they are.
+  PageBitmap page;
+  page.width = 10;
+  page.height = 3;
+  page.dpiX = 120;
+  page.dpiY = 216;
+  page.dots.assign(30, 0);
+  SetPageDot(page, 0, 0);
+  SetPageDot(page, 4, 1);
+  SetPageDot(page, 9, 2);
+  PageBitmap square = SquarePixels(page);
+  EXPECT_EQ(square.width, 18);
+  EXPECT_EQ(square.height, 3);
+  EXPECT_EQ(square.dpiX, 216);
+  std::vector<std::pair<int, int>> dots;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 18; ++x)
+      if (PageDot(square, x, y)) dots.push_back({x, y});
+  EXPECT_EQ(dots, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {8, 1}, {17, 2}}));
+  PageBitmap lq = BlankPage(1, 1, 180, 180);
+  SetPageDot(lq, 5, 7);
+  EXPECT_EQ(SquarePixels(lq).dots, lq.dots);
+}
+
 int RunPreview(const std::filesystem::path& stream, const std::filesystem::path& out,
                const std::filesystem::path& errors) {
   std::string command = std::string(PICPRESS_PREVIEW_BINARY) + " '" + stream.string() + "' '" + out.string() +

@@ -30,6 +30,11 @@ inline bool SetPageDot(PageBitmap& page, int x, int y) {
   return true;
 }
 
+// The page resampled so that its pixels are square: the coarser direction is stretched to
+// the finer resolution (an Epson FX page at 120 x 216 dpi becomes 216 x 216, each column
+// spreading over one or two pixels). A page that is square already comes back unchanged.
+PageBitmap SquarePixels(const PageBitmap& page);
+
 // Number of printed dots on the page.
 long CountDots(const PageBitmap& page);
 
