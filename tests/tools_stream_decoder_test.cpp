@@ -109,6 +109,7 @@ TEST(PclDecoder, UnreadableStreamsGiveAnErrorAndNoPage) {
       {"line feed in raster", ESC + "*t300R" + ESC + "*r1A\n", "inside a raster transfer"},
       {"row without start", ESC + "*t300R" + ESC + "*b1W" + Bytes({0x80}), "outside a raster transfer"},
       {"odd resolution", ESC + "*t200R", "resolution"},
+      {"huge count", ESC + "*t300R" + ESC + "*r1A" + ESC + "*b99999999999W", "out of range"},
       {"unknown command", ESC + "*t300R" + ESC + "E", "unknown"},
       {"text", ESC + "*t300R" + "hello", "unexpected byte"},
   };

@@ -18,13 +18,13 @@ struct PageBitmap {
 // A blank page of the given size in inches at the given resolution.
 PageBitmap BlankPage(double widthInches, double heightInches, int dpiX, int dpiY);
 
-inline bool PageDot(const PageBitmap& page, int x, int y) {
+inline bool PageDot(const PageBitmap& page, long x, long y) {
   return x >= 0 && y >= 0 && x < page.width && y < page.height &&
          page.dots[static_cast<size_t>(y) * page.width + x] != 0;
 }
 
 // Sets a dot; returns false (setting nothing) when the dot lies off the page.
-inline bool SetPageDot(PageBitmap& page, int x, int y) {
+inline bool SetPageDot(PageBitmap& page, long x, long y) {
   if (x < 0 || y < 0 || x >= page.width || y >= page.height) return false;
   page.dots[static_cast<size_t>(y) * page.width + x] = 1;
   return true;

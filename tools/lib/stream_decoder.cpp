@@ -88,7 +88,7 @@ PageBitmap RenderPclPage(const PclPage& page, int currentDpi, long& clipped) {
         long right = (row.x600 + (column + 1) * unit) * dpi / 600;
         for (long y = top; y < bottom; ++y) {
           for (long x = left; x < right; ++x) {
-            if (!SetPageDot(bitmap, static_cast<int>(x), static_cast<int>(y))) ++clipped;
+            if (!SetPageDot(bitmap, x, y)) ++clipped;
           }
         }
       }
@@ -127,6 +127,8 @@ bool ReadPclValue(Reader& r, PclValue& v) {
   }
   if (r.AtEnd()) return r.Fail(start, "command cut short by the end of the stream");
   if (v.hasDigits) v.value = std::strtod(text.c_str(), nullptr);
+  // Far beyond any page or transfer; refusing it keeps every later conversion in range.
+  if (std::fabs(v.value) > 1e9) return r.Fail(start, "number " + text + " out of range in a PCL command");
   return true;
 }
 
@@ -263,7 +265,7 @@ void EpsonColumn(EpsonState& s, PageSet& out, long x, long y0, int pinStep, cons
     for (int bit = 0; bit < 8; ++bit) {
       if ((bytes[k] & (0x80 >> bit)) == 0) continue;
       long y = y0 + static_cast<long>(k * 8 + bit) * pinStep;
-      if (!SetPageDot(s.page, static_cast<int>(x), static_cast<int>(y))) ++out.clippedDots;
+      if (!SetPageDot(s.page, x, y)) ++out.clippedDots;
     }
   }
 }
