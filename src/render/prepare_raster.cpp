@@ -84,7 +84,9 @@ void PrepareRaster(Pc& pc, const RasterRequest& request, BitTable& bitValue, Bit
   raster.XDots = transposed ? c : rasterLines;
   raster.YDots = transposed ? rasterLines : c;
   raster.TextScale = static_cast<float>(static_cast<double>(raster.XDots) / 45500.0);
-  if (raster.XDots == 0) FatalError(kDivisionByZero);
+  // XDots = 0 divides by zero below; a zero height is refused the same way rather than
+  // leaving a one-dot-high raster that almost every chart overruns.
+  if (raster.XDots == 0 || raster.YDots == 0) FatalError(kDivisionByZero);
   raster.TextAspect = (static_cast<float>(raster.YDots) / static_cast<float>(raster.XDots)) * 1.2f;
   raster.XScale = static_cast<float>(raster.XDots - 1) / 3200.0f;
   raster.YScale = static_cast<float>(raster.YDots - 1) / 2311.0f;
