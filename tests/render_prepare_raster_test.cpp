@@ -1,6 +1,10 @@
 // PrepareRaster: the raster's size, orientation and factors per printer and plot size, the
 // memory lines and the refusal; SetDot's placement and its range check.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <fstream>
 
 #include "platform/console.h"
 #include "platform/screen_text.h"
@@ -173,6 +177,39 @@ TEST(PrepareRaster, AbsurdSideIsOverflow) {
   ASSERT_TRUE(end);
   EXPECT_EQ(end->fatalNumber, 6);
   EXPECT_EQ(ScreenRow(b.pc->machine, 1), "");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PICPRESS_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PICPRESS_UNDER_ASAN 1
+#endif
+#endif
+
+// The memory check can pass while the allocation itself fails (the host's figure is only an
+// estimate): the pass then ends as a refused size does. The limit is set in a child process.
+TEST(PrepareRaster, FailedAllocationEndsLikeARefusedSize) {
+#ifdef PICPRESS_UNDER_ASAN
+  GTEST_SKIP() << "an address-space limit does not mix with AddressSanitizer";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto child = [] {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * 4096 + (64u << 20);
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+    PassBench b;
+    b.host.freeMemory = 0x7FFFFFFF;
+    // 30000 x 30000 dots at 300 dpi: about 112 MB of raster, which passes the check.
+    auto end = EndOf([&] { b.Prepare(Request(1, 0, 0, 100.0f, 100.0f, 0)); });
+    bool ok = end && end->exitCode == 0 && end->fatalNumber == 0 &&
+              ScreenRow(b.pc->machine, 3) == "Print size exceeds memory" && b.raster.RasterLines == 1;
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 // SetDot on each of the four placements, read back from the words directly.
