@@ -67,6 +67,7 @@ struct Interpreter {
         LineTo(points[m]);
         continue;
       }
+      // Points that get no line are still converted: an overflowing one is fatal all the same.
       int16_t X;
       int16_t Y;
       Convert(points[m], X, Y);
