@@ -239,9 +239,9 @@ TEST(BuildRaster, TinyChartInTheFourPlacements) {
   }
 }
 
-// Whole runs on the scripted machine: Epson FX HiRes on LPT1, the file CHART, then the eject
+// Whole runs on the scripted machine: Epson FX HiRes on LPT1, the file CHART at the Half size, then the eject
 // question and an empty name that ends the run.
-constexpr const char* kToTheFile = "\r\r\r\rCHART\r";
+constexpr const char* kToTheFile = "\r\r\r\rCHART\r\r";
 
 RunResult RunChart(ScriptedHost& host, TempDir& dir, const std::string& pic) {
   dir.Write("CHART.PIC", pic);
