@@ -1,0 +1,97 @@
+// Whole runs from the first question to the printer's last byte.
+#include <gtest/gtest.h>
+
+#include "printer_test_support.h"
+#include "test_support.h"
+
+namespace picpress::test {
+namespace {
+
+// An Epson FX word of an empty chart at HiRes, Half size: two passes of 781 blank columns.
+std::string BlankFxHiResWord() {
+  std::string g = std::string(10, ' ') + kEsc + "L\x0d\x03";
+  return g + std::string(781, '\0') + "\r" + kEsc + "J\x01" + g + std::string(781, '\0') + "\r" + kEsc + "J\x17";
+}
+
+TEST(WholeRun, TwoChartsOnAnEpsonFxEachWithItsOwnTopMarginAndEject) {
+  TempDir dir;
+  dir.Write("ONE.PIC", PicFile(""));
+  dir.Write("TWO.PIC", PicFile(""));
+  ScriptedHost host;
+  host.currentDirectory = dir.path();
+  host.Type("\r\r\r\r").Type("ONE\r\r").Type("y\r").Type("TWO\r\r").Type("n\r").Type("\r");
+  RunResult r = RunWith(host);
+  ASSERT_EQ(r.exitCode, 0) << r.screen;
+
+  std::string body;
+  for (int j = 39; j >= 0; --j) body += BlankFxHiResWord();
+  std::string first = "\n\n\n" + body + kEsc + "2\f";
+  std::string second = "\n\n\n" + body + kEsc + "2";
+  EXPECT_TRUE(host.printed["LPT1"] == first + second) << "got " << host.printed["LPT1"].size() << " bytes";
+  EXPECT_EQ(host.deviceEvents,
+            (std::vector<std::string>{"open LPT1", "close LPT1", "open LPT1", "close LPT1"}));
+  // "Printing" is blanked by the loop before the next question.
+  EXPECT_EQ(r.screen.find("Printing"), std::string::npos) << r.screen;
+}
+
+TEST(WholeRun, AHorizontalLineReachesTheFxHighPassOfItsWord) {
+  // Move to PIC (100, 200), draw to (3200, 200): at FX HiRes, Half size, dots (24, 53) to
+  // (779, 53). Dot row 53 is row 5 of word 3, which the interleaved layout puts in bit 2 of
+  // the high byte (0x04).
+  TempDir dir;
+  dir.Write("LINE.PIC", PicFile(std::string("\xA0\x00\x64\x00\xC8\xA2\x0C\x80\x00\xC8", 10)));
+  ScriptedHost host;
+  host.currentDirectory = dir.path();
+  host.Type("\r\r\r\r").Type("LINE\r\r").Type("n\r").Type("\r");
+  RunResult r = RunWith(host);
+  ASSERT_EQ(r.exitCode, 0) << r.screen;
+
+  std::string g = std::string(10, ' ') + kEsc + "L\x0d\x03";
+  std::string lineWord = g + std::string(24, '\0') + std::string(756, '\x04') + std::string(1, '\0') + "\r" + kEsc +
+                         "J\x01" + g + std::string(781, '\0') + "\r" + kEsc + "J\x17";
+  std::string want = "\n\n\n";
+  for (int j = 39; j >= 0; --j) want += j == 3 ? lineWord : BlankFxHiResWord();
+  want += kEsc + "2";
+  EXPECT_TRUE(host.printed["LPT1"] == want) << "got " << host.printed["LPT1"].size() << " bytes";
+}
+
+TEST(WholeRun, ALaserJetHalfPageAndAPrinterSwitchedOnAtTheRetry) {
+  TempDir dir;
+  dir.Write("CHART.PIC", PicFile(""));
+  ScriptedHost host;
+  host.currentDirectory = dir.path();
+  host.portStatus[0x278] = {0x57, 0xDF};
+  host.Type("1\r\r2\r").Type("CHART\r").Type("r").Type("\r").Type("n\r").Type("\r");
+  RunResult r = RunWith(host);
+  ASSERT_EQ(r.exitCode, 0) << r.screen;
+  EXPECT_NE(r.screen.find("Enter PIC filename: CHART\nPrinter off!... Abort,Ignore,Retry\n"), std::string::npos)
+      << r.screen;
+
+  std::string header = kEsc + "*rB" + kEsc + "&a10C" + kEsc + "*r1A" + kEsc + "*b246W";
+  const std::string& stream = host.printed["LPT2"];
+  StreamReader in(stream);
+  ASSERT_TRUE(in.Take("\n\n\n" + kEsc + "*t300R", "top margin"));
+  for (int row = 0; row < 1291; ++row) {
+    ASSERT_TRUE(in.Take(header, "row header " + std::to_string(row)));
+    ASSERT_TRUE(in.TakeBytes(246, [](size_t) { return uint8_t{0}; }, "row " + std::to_string(row)));
+  }
+  EXPECT_TRUE(in.Take(kEsc + "*rB", "end block"));
+  EXPECT_TRUE(in.AtEnd());
+}
+
+TEST(WholeRun, AbortAtThePortCheckEndsBeforeTheFileIsOpened) {
+  TempDir dir;
+  dir.Write("CHART.PIC", PicFile(""));
+  ScriptedHost host;
+  host.currentDirectory = dir.path();
+  host.defaultStatus = 0x00;
+  host.Type("\r\r\r\r").Type("CHART\r").Type("a");
+  RunResult r = RunWith(host);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(host.KeysLeft(), 0u);
+  EXPECT_TRUE(host.deviceEvents.empty());
+  EXPECT_EQ(r.screen.find("Eject after printing"), std::string::npos) << r.screen;
+}
+
+}  // namespace
+}  // namespace picpress::test
