@@ -1,0 +1,148 @@
+// The whole road on the scripted machine: a sample chart printed in every printer mode, the
+// captured stream read back by the preview's own decoder, and the page compared dot for dot
+// with the raster the pass built, placed where the stream's margins put it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/channels.h"
+#include "platform/pc.h"
+#include "render/render_pass.h"
+#include "stream_decoder.h"
+#include "test_support.h"
+
+namespace picpress::test {
+namespace {
+
+struct Mode {
+  const char* name;
+  const char* answers;  // the four start-up questions
+  RasterRequest request;
+};
+
+const Mode kModes[] = {
+    {"LaserJet HiRes", "1\r0\r\r", {1, 0, 0, 0, 0, 0}},
+    {"LaserJet LoRes", "1\r1\r\r", {1, 0, 1, 0, 0, 0}},
+    {"FX HiRes", "0\r0\r0\r\r", {0, 0, 0, 0, 0, 0}},
+    {"FX LoRes", "0\r0\r1\r\r", {0, 0, 1, 0, 0, 0}},
+    {"LQ", "0\r1\r\r", {0, 1, 1, 0, 0, 0}},
+};
+
+struct Size {
+  const char* name;
+  const char* keys;  // at the plot-size menu
+  float TM, LM, W, H;
+  int16_t rotateFlag;
+};
+
+const Size kSizes[] = {
+    {"Half", "\r", 0.5f, 1.0f, 6.5f, 4.3f, 0},
+    {"Full", " \r", 0.3f, 0.7f, 9.5f, 7.0f, -1},
+};
+
+std::string ReadSample(const std::string& name) {
+  std::ifstream in(std::filesystem::path(PICPRESS_SOURCE_DIR) / "samples" / name, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The raster of one pass over the chart, built in-process.
+PageRaster BuildOnce(const TempDir& dir, const std::string& file, RasterRequest request) {
+  ScriptedHost host;
+  host.currentDirectory = dir.path();
+  host.freeMemory = 10'000'000;
+  Pc pc(host);
+  BitTable bitValue, bytePairMask;
+  FillBitValue(bitValue);
+  FillBytePairMask(bytePairMask);
+  GlyphTable glyphs;
+  FillGlyphTable(glyphs);
+  PageRaster raster;
+  InterpreterState state;
+  PrepareRaster(pc, request, bitValue, bytePairMask, raster);
+  OpenFileChannel(pc, 1, file);
+  BuildRaster(pc, 1, "\x1b", glyphs, raster, state);
+  return raster;
+}
+
+using PageDots = std::set<std::pair<long, long>>;
+
+// Where each raster bit lands on the page, from the stream rules alone: a LaserJet row is one
+// dot line, MSB first, from column LM10 / 10 inch; an FX word is two 8-pin passes (1/216 inch
+// apart at HiRes, 24/216 at LoRes); an LQ column is its bytes top down, eight rows each.
+PageDots ExpectedPage(const PageRaster& r, const RasterRequest& q, int lf, int lm10) {
+  PageDots dots;
+  const int columns = r.RasterLines + 1;
+  auto column_x = [&](int i, long x0) { return x0 + (r.Transposed ? r.RasterLines - i : i); };
+  for (int i = 0; i < columns; ++i) {
+    for (int j = 0; j <= r.RasterWords; ++j) {
+      uint16_t w = r.Word(i, j);
+      for (int bit = 0; bit < 16; ++bit) {
+        if (!(w & (1u << bit))) continue;
+        if (q.PrinterKind != 0) {
+          int dpi = q.Resolution == 0 ? 300 : 150;
+          long y = lf * dpi / 6 + (r.RasterLines - i);
+          long x = lm10 * dpi / 10 + 16 * j + (15 - bit);
+          dots.insert({x, y});
+        } else if (q.EpsonModel == 0) {
+          bool hires = q.Resolution == 0;
+          long wordTop = lf * 36 + (r.RasterWords - j) * (hires ? 24 : 48);
+          long y = bit >= 8 ? wordTop + 3 * (15 - bit) : wordTop + (hires ? 1 : 24) + 3 * (7 - bit);
+          dots.insert({column_x(i, lm10 * 12), y});
+        } else {
+          int q2 = 2 * (r.RasterWords - j) + (bit >= 8 ? 0 : 1);
+          long y = lf * 30 + 8 * q2 + (7 - bit % 8);
+          dots.insert({column_x(i, lm10 * 18), y});
+        }
+      }
+    }
+  }
+  return dots;
+}
+
+TEST(RoundTrip, EveryModeAndSizePrintsTheBuiltRasterAtItsMargins) {
+  TempDir dir;
+  dir.Write("BAR.PIC", ReadSample("BAR.PIC"));
+  for (const Mode& mode : kModes) {
+    for (const Size& size : kSizes) {
+      SCOPED_TRACE(std::string(mode.name) + " " + size.name);
+      ScriptedHost host;
+      host.currentDirectory = dir.path();
+      host.freeMemory = 10'000'000;
+      host.Type(mode.answers).Type("BAR\r").Type(size.keys).Type("y\r\r");
+      RunResult run = RunWith(host);
+      ASSERT_EQ(run.exitCode, 0) << run.screen;
+      const std::string& stream = host.printed["LPT1"];
+      ASSERT_FALSE(stream.empty());
+      EXPECT_EQ(stream.back(), '\x0c');
+
+      tools::DecodedStream decoded = tools::DecodeStream(stream);
+      ASSERT_TRUE(decoded.ok) << decoded.error;
+      ASSERT_EQ(decoded.pages.size(), 1u);
+      EXPECT_TRUE(decoded.warnings.empty());
+      const tools::PageBitmap& page = decoded.pages[0];
+
+      RasterRequest request = mode.request;
+      request.W = size.W;
+      request.H = size.H;
+      request.RotateFlag = size.rotateFlag;
+      PageRaster raster = BuildOnce(dir, "BAR.PIC", request);
+      int lf = static_cast<int>(std::nearbyint(size.TM * 6.0f));
+      int lm10 = static_cast<int>(std::nearbyint(size.LM * 10.0f));
+      PageDots want = ExpectedPage(raster, request, lf, lm10);
+      ASSERT_GT(want.size(), 1000u);
+      size_t missing = 0;
+      for (const auto& [x, y] : want) missing += !tools::PageDot(page, x, y);
+      EXPECT_EQ(missing, 0u);
+      EXPECT_EQ(tools::CountDots(page), static_cast<long>(want.size()));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace picpress::test
