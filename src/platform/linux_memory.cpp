@@ -47,22 +47,6 @@ std::optional<int64_t> KilobytesField(std::string_view text, std::string_view ke
 
 std::optional<int64_t> FileNumber(const std::string& path) { return ParseNumber(ReadWholeFile(path)); }
 
-// The least room (limit - usage) over a cgroup and its ancestors, under `root`.
-std::optional<int64_t> CgroupRoom(const std::string& root, std::string path, const char* limitFile,
-                                  const char* usageFile) {
-  std::optional<int64_t> room;
-  for (;;) {
-    std::string dir = root + path;
-    std::optional<int64_t> limit = FileNumber(dir + "/" + limitFile);  // "max" reads as none
-    std::optional<int64_t> usage = FileNumber(dir + "/" + usageFile);
-    if (limit && usage) room = std::min(room.value_or(*limit - *usage), *limit - *usage);
-    if (path.empty() || path == "/") break;
-    size_t slash = path.find_last_of('/');
-    path = slash == std::string::npos ? "" : path.substr(0, slash);
-  }
-  return room;
-}
-
 std::optional<int64_t> AddressSpaceLeft() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
@@ -91,6 +75,21 @@ std::optional<int64_t> CgroupLeft() {
 std::optional<int64_t> MemAvailableBytes(std::string_view meminfo) { return KilobytesField(meminfo, "MemAvailable"); }
 
 std::optional<int64_t> VmSizeBytes(std::string_view status) { return KilobytesField(status, "VmSize"); }
+
+std::optional<int64_t> CgroupRoom(const std::string& root, std::string path, const std::string& limitFile,
+                                  const std::string& usageFile) {
+  std::optional<int64_t> room;
+  for (;;) {
+    std::string dir = root + path;
+    std::optional<int64_t> limit = FileNumber(dir + "/" + limitFile);  // "max" reads as none
+    std::optional<int64_t> usage = FileNumber(dir + "/" + usageFile);
+    if (limit && usage) room = std::min(room.value_or(*limit - *usage), *limit - *usage);
+    if (path.empty() || path == "/") break;
+    size_t slash = path.find_last_of('/');
+    path = slash == std::string::npos ? "" : path.substr(0, slash);
+  }
+  return room;
+}
 
 CgroupPaths ParseProcCgroup(std::string_view text) {
   CgroupPaths paths;

@@ -24,6 +24,11 @@ struct CgroupPaths {
 };
 CgroupPaths ParseProcCgroup(std::string_view text);
 
+// The least room (limit - usage) in the cgroup `path` and its ancestors, under the mount
+// `root`; a level without a limit ("max", or no files) does not count.
+std::optional<int64_t> CgroupRoom(const std::string& root, std::string path, const std::string& limitFile,
+                                  const std::string& usageFile);
+
 // The least of the known figures, never below 0 and at most kFreeMemoryCap.
 int64_t CombineFreeMemory(std::optional<int64_t> available, std::optional<int64_t> addressSpaceLeft,
                           std::optional<int64_t> cgroupLeft);
