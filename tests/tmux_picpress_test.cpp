@@ -1,0 +1,207 @@
+// The real picpress on a real terminal: tmux runs it in a detached pane of a chosen size, keys
+// go in with send-keys, and the pane is read back with capture-pane. Each test has its own
+// tmux server (socket) and stops it at the end.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+
+namespace picpress::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPatience = 10s;  // generous for sanitizer builds; a passing run takes far less
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+// Runs a shell command; its standard output.
+std::string Shell(const std::string& command, int* status = nullptr) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  int rc = ::pclose(pipe);
+  if (status) *status = rc;
+  return output;
+}
+
+bool HaveTmux() {
+  int status = 0;
+  Shell("command -v tmux >/dev/null 2>&1", &status);
+  return status == 0;
+}
+
+std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One tmux server with one pane running picpress through a small script that records the
+// program's pid and, once it ends, its exit code as "EXIT=n" on the normal screen.
+class TmuxPicpress {
+ public:
+  TmuxPicpress(const TempDir& dir, int width, int height) : dir_(dir) {
+    std::random_device rd;
+    socket_ = "picpress-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd());
+    std::filesystem::path script = dir.Write("run.sh",
+        "#!/bin/sh\n"
+        "cd " + Quote(dir.path().string()) + "\n"
+        "ASAN_OPTIONS=detect_leaks=0 sh -c 'echo $$ > picpress.pid; exec \"$0\"' " + Quote(PICPRESS_BINARY) + "\n"
+        "echo \"EXIT=$?\"\n"
+        "exec sleep 600\n");
+    Tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " " +
+         Quote("sh " + script.string()));
+  }
+  ~TmuxPicpress() { Tmux("kill-server"); }
+
+  std::string Tmux(const std::string& arguments, int* status = nullptr) const {
+    return Shell("env -u TMUX tmux -u -f /dev/null -L " + socket_ + " " + arguments + " 2>&1", status);
+  }
+  std::string Screen() const { return Tmux("capture-pane -p"); }
+  void Keys(const std::string& keys) const { Tmux("send-keys " + keys); }
+  bool AlternateScreen() const { return Tmux("display-message -p '#{alternate_on}'") == "1\n"; }
+
+  // Polls the pane until `wanted` is on it; false after kPatience.
+  bool WaitFor(const std::string& wanted) const {
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Screen().find(wanted) != std::string::npos) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  pid_t ProgramPid() const {
+    std::string text = ReadFile(dir_.path() / "picpress.pid");
+    return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
+  }
+
+ private:
+  const TempDir& dir_;
+  std::string socket_;
+};
+
+// The pane's text lines, trailing empty lines dropped.
+std::vector<std::string> Lines(const std::string& screen) {
+  std::vector<std::string> lines;
+  std::stringstream in(screen);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+const char* const kFirstQuestion = "Select  0)Epson  1)LaserJet :";
+const char* const kFilePrompt = "Enter PIC filename:";
+
+class TmuxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed: the terminal runs are skipped";
+    dir.Write("SALES.PIC", PicFile(""));
+  }
+  TempDir dir;
+};
+
+TEST_F(TmuxTest, DialogueToTheFilePromptAndBackToTheShell) {
+  TmuxPicpress pane(dir, 80, 25);
+  ASSERT_TRUE(pane.WaitFor(kFirstQuestion)) << pane.Screen();
+  EXPECT_TRUE(pane.AlternateScreen());
+  pane.Keys("Enter Enter Enter Enter");
+  ASSERT_TRUE(pane.WaitFor(kFilePrompt)) << pane.Screen();
+  std::string screen = pane.Screen();
+  EXPECT_NE(screen.find("SALES"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Bytes free"), std::string::npos) << screen;
+
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
+  EXPECT_FALSE(pane.AlternateScreen());
+  // The dialogue stays on the normal screen, row for row, with the exit code right after it.
+  std::vector<std::string> lines = Lines(pane.Screen());
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.back(), "EXIT=0");
+  EXPECT_EQ(lines[lines.size() - 2], kFilePrompt);
+  EXPECT_EQ(lines[1], kFirstQuestion);
+  EXPECT_NE(pane.Screen().find("SALES"), std::string::npos);
+}
+
+TEST_F(TmuxTest, CtrlCEndsTheRunWithCode130) {
+  TmuxPicpress pane(dir, 80, 25);
+  ASSERT_TRUE(pane.WaitFor(kFirstQuestion)) << pane.Screen();
+  pane.Keys("1 C-c");
+  ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
+  std::vector<std::string> lines = Lines(pane.Screen());
+  EXPECT_EQ(lines.back(), "EXIT=130");
+  EXPECT_FALSE(pane.AlternateScreen());
+  EXPECT_NE(pane.Screen().find(std::string(kFirstQuestion) + " 1"), std::string::npos) << pane.Screen();
+}
+
+// Waiting at a question takes no CPU time, and SIGTERM gives the terminal back and ends
+// with 128 + 15.
+TEST_F(TmuxTest, WaitsWithoutSpinningAndEndsOnSigterm) {
+  TmuxPicpress pane(dir, 80, 25);
+  ASSERT_TRUE(pane.WaitFor(kFirstQuestion)) << pane.Screen();
+  pid_t pid = pane.ProgramPid();
+  ASSERT_GT(pid, 0);
+  auto cpuTicks = [pid] {
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    std::stringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+      if (i == 14 || i == 15) ticks += std::stol(field);  // utime, stime
+    return ticks;
+  };
+  long before = cpuTicks();
+  std::this_thread::sleep_for(400ms);
+  EXPECT_LE(cpuTicks() - before, 3) << "busy while waiting for a key";
+
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
+  EXPECT_EQ(Lines(pane.Screen()).back(), "EXIT=143");
+  EXPECT_FALSE(pane.AlternateScreen());
+}
+
+// Too small a terminal shows a notice; keys typed meanwhile wait, and once the terminal is
+// large enough the screen comes and the keys take effect.
+TEST_F(TmuxTest, TooSmallATerminalShowsANoticeUntilResized) {
+  TmuxPicpress pane(dir, 60, 20);
+  ASSERT_TRUE(pane.WaitFor("needs a terminal of at least 80 columns")) << pane.Screen();
+  EXPECT_EQ(pane.Screen().find("Select"), std::string::npos);
+  pane.Keys("Enter Enter Enter Enter");
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(pane.Screen().find(kFilePrompt), std::string::npos) << pane.Screen();
+  pane.Tmux("resize-window -x 80 -y 25");
+  ASSERT_TRUE(pane.WaitFor(kFilePrompt)) << pane.Screen();
+  EXPECT_NE(pane.Screen().find(kFirstQuestion), std::string::npos);
+  EXPECT_EQ(pane.Screen().find("needs a terminal"), std::string::npos) << pane.Screen();
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
+  EXPECT_EQ(Lines(pane.Screen()).back(), "EXIT=0");
+}
+
+}  // namespace
+}  // namespace picpress::test
