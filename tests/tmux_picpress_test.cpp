@@ -70,7 +70,7 @@ class TmuxPicpress {
     std::filesystem::path script = dir.Write("run.sh",
         "#!/bin/sh\n"
         "cd " + Quote(dir.path().string()) + "\n"
-        "ASAN_OPTIONS=detect_leaks=0 sh -c 'echo $$ > picpress.pid; exec \"$0\"' " + Quote(PICPRESS_BINARY) + "\n"
+        "sh -c 'echo $$ > picpress.pid; exec \"$0\"' " + Quote(PICPRESS_BINARY) + "\n"
         "echo \"EXIT=$?\"\n"
         "exec sleep 600\n");
     Tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " " +
@@ -122,6 +122,9 @@ class TmuxTest : public ::testing::Test {
   void SetUp() override {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed: the terminal runs are skipped";
     dir.Write("SALES.PIC", PicFile(""));
+    // A name with control bytes: they must show as their CP437 glyphs, never act on the
+    // terminal (Esc [ 2 J would clear it).
+    dir.Write("\x01\xc9\x1b[2J.PIC", PicFile(""));
   }
   TempDir dir;
 };
@@ -135,6 +138,8 @@ TEST_F(TmuxTest, DialogueToTheFilePromptAndBackToTheShell) {
   std::string screen = pane.Screen();
   EXPECT_NE(screen.find("SALES"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Bytes free"), std::string::npos) << screen;
+  const std::string glyphs = "\u263a\u2554\u2190[2J";  // smiley, double corner, left arrow
+  EXPECT_NE(screen.find(glyphs), std::string::npos) << screen;
 
   pane.Keys("Enter");
   ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
@@ -145,7 +150,7 @@ TEST_F(TmuxTest, DialogueToTheFilePromptAndBackToTheShell) {
   EXPECT_EQ(lines.back(), "EXIT=0");
   EXPECT_EQ(lines[lines.size() - 2], kFilePrompt);
   EXPECT_EQ(lines[1], kFirstQuestion);
-  EXPECT_NE(pane.Screen().find("SALES"), std::string::npos);
+  EXPECT_NE(pane.Screen().find(glyphs), std::string::npos);
 }
 
 TEST_F(TmuxTest, CtrlCEndsTheRunWithCode130) {

@@ -92,8 +92,8 @@ std::vector<std::string> Wrap(const std::string& text, int width) {
 
 class TerminalHost : public Host {
  public:
-  TerminalHost(SCREEN* screen, const termios& saved, TerminalSignals* signals)
-      : ports_(LinuxPrinterPorts::FromEnvironment()), screen_(screen), saved_(saved), signals_(signals) {
+  TerminalHost(SCREEN* screen, const termios& saved, std::unique_ptr<TerminalSignals> signals)
+      : ports_(LinuxPrinterPorts::FromEnvironment()), screen_(screen), saved_(saved), signals_(std::move(signals)) {
     raw();
     noecho();
     nonl();
@@ -122,7 +122,7 @@ class TerminalHost : public Host {
     curs_set(1);
     endwin();
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
-    delete signals_;  // the default dispositions back before anything else is written
+    signals_.reset();  // the old dispositions back before anything else is written
     delscreen(screen_);
     if (haveLast_) {
       std::string text = Utf8ScreenText(last_);
@@ -311,7 +311,7 @@ class TerminalHost : public Host {
   LinuxPrinterPorts ports_;
   SCREEN* screen_;
   termios saved_;
-  TerminalSignals* signals_;  // owned; given up before the final screen is written
+  std::unique_ptr<TerminalSignals> signals_;
   int palette_ = 0;
 
   std::array<uint8_t, kPageBytes> shown_{};
@@ -339,16 +339,15 @@ std::unique_ptr<Host> MakeTerminalHost() {
   ChooseUtf8CharacterType();
   termios saved = CurrentMode();
   // Caught before curses starts, so that curses leaves these signals to us.
-  auto* signals = new TerminalSignals(saved);
+  auto signals = std::make_unique<TerminalSignals>(saved);
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
-    delete signals;
     const char* term = std::getenv("TERM");
     std::fprintf(stderr, "picpress: cannot use the terminal type \"%s\"\n", term ? term : "");
     std::exit(1);
   }
   set_term(screen);
-  return std::make_unique<TerminalHost>(screen, saved, signals);
+  return std::make_unique<TerminalHost>(screen, saved, std::move(signals));
 }
 
 }  // namespace picpress
