@@ -76,6 +76,17 @@ TEST(TerminalSignals, ASecondEndingSignalRestoresAndExitsAtOnce) {
   EXPECT_EQ(output, "<leave>");
 }
 
+TEST(TerminalSignals, AnUncaughtExceptionLeavesTheTerminalFirst) {
+  auto [status, output] = InChild([] {
+    TerminalSignals signals(termios{});
+    signals.SetLeaveSequence("<leave>");
+    std::terminate();
+    return 0;
+  });
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
+  EXPECT_EQ(output, "<leave>");
+}
+
 TEST(TerminalSignals, TheOldDispositionsComeBack) {
   auto [status, output] = InChild([] {
     { TerminalSignals signals(termios{}); }

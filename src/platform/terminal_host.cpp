@@ -265,7 +265,7 @@ class TerminalHost : public Host {
     int ready = ::poll(fds, 2, timeoutMs);
     TakeSignalNews();
     if (ready <= 0) return;
-    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return;
     char buffer[512];
     ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 
 namespace picpress {
 namespace {
@@ -26,6 +28,7 @@ struct HandlerState {
   struct sigaction oldEnd[3] = {};
   struct sigaction oldWinch = {};
   struct sigaction oldAlarm = {};
+  std::terminate_handler oldTerminate = nullptr;
 };
 HandlerState state;
 
@@ -35,13 +38,24 @@ void Wake() {
   (void)ignored;
 }
 
-[[noreturn]] void EmergencyExit(int signo) {
+void LeaveTerminal() {
   if (state.leaveLength > 0) {
     ssize_t ignored = ::write(STDOUT_FILENO, state.leave, static_cast<size_t>(state.leaveLength));
     (void)ignored;
   }
   ::tcsetattr(STDIN_FILENO, TCSADRAIN, &state.saved);
+}
+
+[[noreturn]] void EmergencyExit(int signo) {
+  LeaveTerminal();
   ::_exit(128 + signo);
+}
+
+// An exception that nothing caught: the terminal back first, so that the report is readable.
+[[noreturn]] void OnTerminate() {
+  LeaveTerminal();
+  if (state.oldTerminate != nullptr) state.oldTerminate();
+  std::abort();
 }
 
 void OnEndSignal(int signo) {
@@ -87,6 +101,7 @@ TerminalSignals::TerminalSignals(const termios& saved) {
   for (int i = 0; i < 3; ++i) Catch(kEndSignals[i], OnEndSignal, &state.oldEnd[i]);
   Catch(SIGWINCH, OnResize, &state.oldWinch);
   Catch(SIGALRM, OnAlarm, &state.oldAlarm);
+  state.oldTerminate = std::set_terminate(OnTerminate);
 }
 
 TerminalSignals::~TerminalSignals() {
@@ -94,6 +109,7 @@ TerminalSignals::~TerminalSignals() {
   for (int i = 0; i < 3; ++i) ::sigaction(kEndSignals[i], &state.oldEnd[i], nullptr);
   ::sigaction(SIGWINCH, &state.oldWinch, nullptr);
   ::sigaction(SIGALRM, &state.oldAlarm, nullptr);
+  std::set_terminate(state.oldTerminate);
   if (state.wakeRead >= 0) ::close(state.wakeRead);
   if (state.wakeWrite >= 0) ::close(state.wakeWrite);
   state.wakeRead = state.wakeWrite = -1;

@@ -5,6 +5,8 @@
 // back to the keyboard within two seconds of an ending signal (a printer write that blocks),
 // or a second ending signal comes, the handler gives the terminal back itself (the saved
 // terminal mode and the bytes that leave full-screen mode) and exits with 128 + signal.
+// An exception that escapes the program gives the terminal back the same way before the
+// usual report.
 #include <termios.h>
 
 #include <string>
