@@ -153,6 +153,7 @@ class TerminalHost : public Host {
     last_ = machine;
     haveLast_ = true;
     lastPresent_ = Clock::now();
+    mustPresent_ = false;
     if (tooSmall_) {
       ShowTooSmall();
       return;
@@ -190,10 +191,7 @@ class TerminalHost : public Host {
   std::optional<PcKey> PollKey(const Machine& machine) override {
     ReadInput(0);
     FinishLoneEsc();
-    if (mustPresent_ || Clock::now() - lastPresent_ >= kPollPresentInterval) {
-      mustPresent_ = false;
-      Present(machine);
-    }
+    if (mustPresent_ || Clock::now() - lastPresent_ >= kPollPresentInterval) Present(machine);
     return NextKey();
   }
 
