@@ -1,19 +1,206 @@
-// Whole runs through the start-up questions and the file choice on the scripted host.
+// The start-up questions and the file choice, as a user meets them on the scripted host.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "control/run.h"
+#include "platform/program_end.h"
+#include "platform/screen_text.h"
 #include "test_support.h"
 
 namespace picpress::test {
 namespace {
 
-TEST(Smoke, EmptyNameEndsTheRun) {
+const char* kQ1 = "Select  0)Epson  1)LaserJet : ";
+const char* kQ2 = "Select Epson  0)FX  1)LQ: ";
+const char* kQ3 = "Select  0)HiRes  1)LoRes: ";
+const char* kQ4 = "Select LPT(1,2,3..) port: ";
+
+struct DialogueCase {
+  const char* keys;
+  int16_t kind, model, resolution;
+  const char* port;
+};
+
+TEST(StartUp, AnswersFillPrinterSetup) {
+  const DialogueCase cases[] = {
+      {"\r\r\r\r", 0, 0, 0, "LPT1"},      {"1\r\r\r", 1, 0, 0, "LPT1"},       {"0\r1\r\r", 0, 1, 1, "LPT1"},
+      {"0\r7\r\r", 0, 7, 1, "LPT1"},      {"\r\r1.5\r\r", 0, 0, 2, "LPT1"},   {"\r\r0.5\r\r", 0, 0, 0, "LPT1"},
+      {"-1\r1\r\r", -1, 0, 1, "LPT1"},    {"\r\r\r2\r", 0, 0, 0, "LPT2"},     {"\r\r\r3x\r", 0, 0, 0, "LPT3"},
+      {"\r\r\r12\r", 0, 0, 0, "LPT1"},    {"\r\r\r  4\r", 0, 0, 0, "LPT4"},   {"\r\r\rx\r", 0, 0, 0, "LPTx"},
+  };
+  for (const DialogueCase& c : cases) {
+    ScriptedHost host;
+    host.Type(c.keys);
+    Pc pc(host);
+    picpress::Run run(pc);
+    StartUp(run);
+    EXPECT_EQ(run.setup.PrinterKind, c.kind) << c.keys;
+    EXPECT_EQ(run.setup.EpsonModel, c.model) << c.keys;
+    EXPECT_EQ(run.setup.Resolution, c.resolution) << c.keys;
+    EXPECT_EQ(run.setup.PortName, c.port) << c.keys;
+    EXPECT_EQ(host.KeysLeft(), 0u) << c.keys;
+  }
+}
+
+TEST(StartUp, ShowsTheBannerThenOnlyTheQuestionsThatApply) {
+  ScriptedHost host;
+  host.Type("1\r1\r2\r");
+  Pc pc(host);
+  picpress::Run run(pc);
+  StartUp(run);
+  EXPECT_EQ(ScreenText(pc.machine), "Prints Lotus PIC files... picpress for Linux, free software without warranty\n" +
+                                        std::string(kQ1) + "1\n" + kQ3 + "1\n" + kQ4 + "2\n");
+
+  ScriptedHost lq;
+  lq.Type("0\r1\r\r");
+  Pc pc2(lq);
+  picpress::Run run2(pc2);
+  StartUp(run2);
+  EXPECT_EQ(ScreenRow(pc2.machine, 3), std::string(kQ2) + "1");
+  EXPECT_EQ(ScreenRow(pc2.machine, 4) + " ", std::string(kQ4));
+}
+
+TEST(StartUp, LettersAskTheSameQuestionAgain) {
+  ScriptedHost host;
+  host.Type("abc\r1\r\r\r");
+  Pc pc(host);
+  picpress::Run run(pc);
+  StartUp(run);
+  EXPECT_EQ(run.setup.PrinterKind, 1);
+  EXPECT_EQ(ScreenRow(pc.machine, 2), std::string(kQ1) + "abc");
+  EXPECT_EQ(ScreenRow(pc.machine, 3), "Redo from start");
+  EXPECT_EQ(ScreenRow(pc.machine, 4), std::string(kQ1) + "1");
+}
+
+TEST(StartUp, ContinuesAtTheCursorInTextModeAndClearsOtherwise) {
+  ScriptedHost text;
+  text.startRow = 5;
+  text.Type("\r\r\r\r");
+  Pc pc(text);
+  picpress::Run run(pc);
+  StartUp(run);
+  EXPECT_EQ(ScreenRow(pc.machine, 6).rfind("Prints Lotus PIC files...", 0), 0u);
+
+  ScriptedHost graphics;
+  graphics.videoMode = 6;
+  graphics.startRow = 5;
+  graphics.Type("\r\r\r\r");
+  Pc pc2(graphics);
+  picpress::Run run2(pc2);
+  StartUp(run2);
+  EXPECT_EQ(pc2.machine.video.mode, 3);
+  EXPECT_EQ(ScreenRow(pc2.machine, 1).rfind("Prints Lotus PIC files...", 0), 0u);
+}
+
+// --- the file choice ---
+
+class FileChoice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.currentDirectory = dir.path();
+    host.Type("\r\r\r\r");
+  }
+  // The rows after the four questions and the banner.
+  std::string Dialogue(const RunResult& r) {
+    size_t pos = r.screen.find("Select LPT(1,2,3..) port:");
+    return r.screen.substr(r.screen.find('\n', pos) + 1);
+  }
   TempDir dir;
   ScriptedHost host;
-  host.currentDirectory = dir.path();
-  host.Type("\r\r\r\r\r");
+};
+
+TEST_F(FileChoice, BlanksOrEnterAloneEndTheRun) {
+  for (const char* answer : {"\r", "    \r"}) {
+    ScriptedHost h;
+    h.currentDirectory = dir.path();
+    h.Type("\r\r\r\r").Type(answer);
+    RunResult r = RunWith(h);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(h.KeysLeft(), 0u);
+  }
+}
+
+struct NameCase {
+  const char* file;   // the file that exists, relative to the directory
+  const char* typed;  // the answer
+  bool accepted;
+};
+
+TEST_F(FileChoice, NameRules) {
+  const NameCase cases[] = {
+      {"SALES.PIC", "SALES", true},       {"sales.pic", "SALES", true},      {"SALES.PIC", "sales.pic", true},
+      {"SALES", "SALES.", true},          {"SALES.PIC", "SALES.", false},    {"sub/SALES.PIC", "sub\\SALES", true},
+      {"sub/SALES.PIC", "SUB/sales", true}, {"SALES.PIC", "NOPE", false},    {"SALES.PIC", "*", false},
+      {"SALES.PIC", "S?LES", false},      {"up/SALES", "..\\up\\SALES", true}, {"up/SALES.PIC", "..\\up\\SALES", false},
+  };
+  for (const NameCase& c : cases) {
+    TempDir d;
+    std::filesystem::create_directories(d.path() / "here");
+    d.Write(std::string("here/") + c.file, PicFile(""));
+    if (std::string(c.file).rfind("up/", 0) == 0) d.Write(c.file, PicFile(""));
+    ScriptedHost h;
+    h.currentDirectory = d.path() / "here";
+    // Accepted: Enter on the plot-size menu, the eject question, then the next turn's name
+    // question ends the run.
+    h.Type("\r\r\r\r").Type(std::string(c.typed) + "\r").Type(c.accepted ? "\r\r\r" : "\r");
+    RunResult r = RunWith(h);
+    EXPECT_EQ(r.exitCode, 0) << c.typed;
+    EXPECT_EQ(r.screen.find("Eject after printing(Y/N):") != std::string::npos, c.accepted)
+        << c.file << " / " << c.typed << "\n" << r.screen;
+  }
+}
+
+TEST_F(FileChoice, AnAbsoluteDosPathGetsTheExtension) {
+  dir.Write("charts/SALES.PIC", PicFile(""));
+  std::string dos = "C:" + (dir.path() / "charts" / "SALES").string();
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  host.Type(dos + "\r\r\r\r");
   RunResult r = RunWith(host);
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_NE(r.screen.find("Enter PIC filename:"), std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("Eject after printing(Y/N):"), std::string::npos) << r.screen;
+}
+
+TEST_F(FileChoice, NotFoundAsksAgainAtOnceWithoutMessageOrListing) {
+  dir.Write("SALES.PIC", PicFile(""));
+  host.Type("NOPE\rSALES\r\r\r\r");
+  RunResult r = RunWith(host);
+  std::string listing = "C:" + dir.path().string();
+  std::replace(listing.begin(), listing.end(), '/', '\\');
+  std::string want = listing + "\n" + "SALES   .PIC\n 1234567 Bytes free\n" +
+                     "Enter PIC filename: NOPE\nEnter PIC filename: SALES\n";
+  EXPECT_EQ(Dialogue(r).substr(0, want.size()), want) << r.screen;
+}
+
+TEST_F(FileChoice, ListingLayout) {
+  std::filesystem::create_directories(dir.path() / "X.PIC");
+  dir.Write("a.pic", "");
+  dir.Write("B.PIC", "");
+  std::filesystem::permissions(dir.Write("ro.pic", ""), std::filesystem::perms::owner_read);
+  dir.Write(".hidden.pic", "");
+  dir.Write("notes.txt", "");
+  dir.Write("longername.pic", "");
+  dir.Write("quarterly.chart.pic", "");
+  host.Type("\r");
+  RunResult r = RunWith(host);
+  std::string cwd = "C:" + dir.path().string();
+  std::replace(cwd.begin(), cwd.end(), '/', '\\');
+  EXPECT_EQ(Dialogue(r), cwd + "\n" +
+                             "a       .pic      B       .PIC      longern~.pic      quarter~.pic\n" +
+                             "ro      .pic      X       .PIC<DIR>\n" + " 1234567 Bytes free\n" +
+                             "Enter PIC filename:\n");
+}
+
+TEST_F(FileChoice, ADirectoryAloneIsNoListing) {
+  std::filesystem::create_directories(dir.path() / "X.PIC");
+  dir.Write(".hidden.pic", "");
+  host.Type("\r");
+  RunResult r = RunWith(host);
+  EXPECT_EQ(Dialogue(r), "Enter PIC filename:\n");
+}
+
+TEST_F(FileChoice, CtrlCEndsTheRunAsAnInterrupt) {
+  host.Type("\x03");
+  EXPECT_EQ(RunWith(host).exitCode, kExitInterrupted);
 }
 
 }  // namespace

@@ -121,7 +121,11 @@ std::vector<DirEntry> FindEntries(Pc& pc, std::string_view spec, bool withDirect
     else if (withDirectories && S_ISDIR(st.st_mode)) entries.push_back({name, true});
   }
   closedir(d);
-  std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  // Linux hands entries over in no useful order; list them by name, as a person looks for them.
+  std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
+    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                                        [](char x, char y) { return Fold(x) < Fold(y); });
+  });
   return entries;
 }
 

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-
-#include "platform/program_end.h"
+#include <limits>
 
 namespace picpress {
 namespace {
@@ -202,8 +201,13 @@ NumberScan ScanNumber(std::string_view text) {
 
 float TextToNumber(std::string_view text) {
   NumberScan scan = ScanNumber(text);
-  // A value beyond single precision is an overflow, as in the BASIC runtime.
-  if (scan.overflow || std::isinf(scan.single)) FatalError(kOverflow);
+  // A value beyond single precision keeps the largest single value of its sign rather than
+  // ending the run: the field can still be corrected on its next turn. A hex or octal constant
+  // past 32 bits counts as positive.
+  if (scan.overflow || std::isinf(scan.single)) {
+    bool negative = std::isinf(scan.value) ? scan.value < 0 : !scan.overflow && scan.value < 0;
+    return negative ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max();
+  }
   return scan.single;
 }
 

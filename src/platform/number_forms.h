@@ -29,7 +29,8 @@ struct NumberScan {
 // optional sign, digits with one point, an E or D exponent; &H hex, &O or & octal.
 NumberScan ScanNumber(std::string_view text);
 // Text to number of the plot-size fields: ScanNumber rounded to single precision; the rest of
-// the text is ignored. A value beyond single precision is fatal error 6.
+// the text is ignored. A value beyond single precision gives the largest single value of its
+// sign.
 float TextToNumber(std::string_view text);
 
 }  // namespace picpress

@@ -2,6 +2,7 @@
 // The page raster ByteArray and the values of the pass that PrepareRaster leaves for the
 // drawing and the printing.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,8 +25,8 @@ struct PageRaster {
   // (RasterLines + 1) x (RasterWords + 1) words in one allocation, row-major by first index.
   std::vector<uint16_t> ByteArray = std::vector<uint16_t>(4, 0);
 
-  uint16_t& Word(int i, int j) { return ByteArray[static_cast<size_t>(i) * (RasterWords + 1) + j]; }
-  uint16_t Word(int i, int j) const { return ByteArray[static_cast<size_t>(i) * (RasterWords + 1) + j]; }
+  uint16_t& Word(int i, int j) { return ByteArray[static_cast<std::size_t>(i) * (RasterWords + 1) + j]; }
+  uint16_t Word(int i, int j) const { return ByteArray[static_cast<std::size_t>(i) * (RasterWords + 1) + j]; }
 };
 
 }  // namespace picpress

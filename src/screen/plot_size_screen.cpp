@@ -1,15 +1,97 @@
 #include "screen/plot_size.h"
 
-namespace picpress {
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/keys.h"
+#include "screen/cursor_shape.h"
+#include "screen/paint_attribute.h"
+#include "screen/plot_size_form.h"
+#include "screen/video_access.h"
 
-// Placeholder until the plot-size screen is built: every file prints at the Half size.
-void PlotSizeScreen(Pc&, PlotSize& plot, int16_t& rotateFlag) {
+namespace picpress {
+namespace {
+
+// The menu position is the column of the word's first letter.
+constexpr int16_t kHalf = 17;
+constexpr int16_t kFull = 23;
+constexpr int16_t kManual = 29;
+constexpr int16_t kBarWidth = 6;
+
+constexpr int kLeftArrow = -75;
+
+void LoadHalf(PlotSize& plot) {
+  plot.ROTATE = "N";
   plot.TM = 0.5f;
   plot.LM = 1.0f;
   plot.W = 6.5f;
   plot.H = 4.3f;
-  plot.ROTATE = "N";
-  rotateFlag = 0;
+}
+
+void LoadFull(PlotSize& plot) {
+  plot.ROTATE = "Y";
+  plot.TM = 0.3f;
+  plot.LM = 0.7f;
+  plot.W = 9.5f;
+  plot.H = 7.0f;
+}
+
+int16_t Previous(int16_t position) {
+  if (position == kHalf) return kManual;
+  return static_cast<int16_t>(position - kBarWidth);
+}
+
+int16_t Following(int16_t position) {
+  if (position == kManual) return kHalf;
+  return static_cast<int16_t>(position + kBarWidth);
+}
+
+// The key's code: its character, or the negated scan code of an extended key.
+int KeyCode(const std::string& key) {
+  if (key.size() == 2) return -static_cast<int>(static_cast<uint8_t>(key[1]));
+  return static_cast<uint8_t>(key[0]);
+}
+
+void PaintBar(Pc& pc, int16_t row, int16_t position, int16_t attribute) {
+  const int16_t right = static_cast<int16_t>(position + kBarWidth - 1);
+  PaintAttribute(pc, row, position, row, right, attribute);
+}
+
+// Returns the chosen position; the label line shows its values.
+int16_t RunMenu(Pc& pc, int16_t menuRow, PlotSize& plot) {
+  int16_t position = kHalf;
+  for (;;) {
+    if (position == kHalf) LoadHalf(plot);
+    if (position == kFull) LoadFull(plot);
+    ShowPlotValues(pc, menuRow - 1, plot);
+    PaintBar(pc, menuRow, position, HighlightAttribute);
+    HideCursor(pc);
+    int k = KeyCode(WaitForKey(pc));
+    PaintBar(pc, menuRow, position, NormalAttribute);
+    if (k == kEnterKey) return position;
+    position = k == kLeftArrow ? Previous(position) : Following(position);
+  }
+}
+
+}  // namespace
+
+void PlotSizeScreen(Pc& pc, PlotSize& plot, int16_t& rotateFlag) {
+  LocateColumn(pc, 4);
+  ConsoleWriteLine(pc, "For plot size:");
+  LocateColumn(pc, 4);
+  ConsoleWriteLine(pc, "TM:      LM:       W:       H:       ROTATE:");
+  LocateColumn(pc, 4);
+  ConsoleWrite(pc, "Select size: Half  Full  Manual");
+  // Read after the printing: line ends on the last row have scrolled the lines up.
+  const int16_t menuRow = static_cast<int16_t>(CursorRow(pc));
+
+  if (RunMenu(pc, menuRow, plot) == kManual) {
+    EditPlotValues(pc, menuRow - 1, plot);
+    ConsoleNewLine(pc);
+  }
+  rotateFlag = plot.ROTATE == "Y" ? -1 : 0;
+  ConsoleNewLine(pc);
+  // The questions that follow need a visible cursor again.
+  ShowCursor(pc, VideoTargetByVideoMode(pc).monochrome, false);
 }
 
 }  // namespace picpress

@@ -1,0 +1,76 @@
+// PrepareRaster + BuildRaster on a dense generated chart at the Full size for a 300 dpi
+// LaserJet: thousands of lines and hundreds of texts.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "platform/channels.h"
+#include "platform/pc.h"
+#include "platform/scripted_host.h"
+#include "render/render_pass.h"
+
+namespace picpress {
+namespace {
+
+std::string Coord(int v) {
+  return std::string{static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
+}
+
+std::string DenseChart(int lines, int polylines, int texts) {
+  std::mt19937 random(1989);
+  std::uniform_int_distribution<int> x(0, 3200), y(0, 2311), size(30, 120), code(0, 16);
+  std::string pic("\x01\x00\x00\x00\x01\x00\x08\x00\x44\x00\x00\x00\x00\x0C\x7F\x09\x06", 17);
+  for (int i = 0; i < lines; ++i) {
+    pic += "\xA0" + Coord(x(random)) + Coord(y(random));
+    pic += "\xA2" + Coord(x(random)) + Coord(y(random));
+  }
+  for (int i = 0; i < polylines; ++i) {
+    pic += "0";
+    pic += static_cast<char>(5);
+    for (int p = 0; p <= 5; ++p) pic += Coord(x(random)) + Coord(y(random));
+  }
+  for (int i = 0; i < texts; ++i) {
+    pic += "\xA0" + Coord(x(random)) + Coord(y(random));
+    pic += "\xAC" + Coord(size(random)) + Coord(0);
+    pic += "\xA8";
+    pic += static_cast<char>(code(random));
+    pic += "Sales 1989 Q" + std::to_string(i % 4 + 1);
+    pic += '\0';
+  }
+  return pic + "`";
+}
+
+void BM_RenderFullLaserJetHiRes(benchmark::State& state) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "picpress-bench";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "DENSE.PIC", std::ios::binary) << DenseChart(3000, 200, 300);
+
+  GlyphTable glyphs;
+  FillGlyphTable(glyphs);
+  BitTable bitValue{}, bytePairMask{};
+  FillBitValue(bitValue);
+  FillBytePairMask(bytePairMask);
+  const RasterRequest full{1, 0, 0, 9.5f, 7.0f, -1};
+  ScriptedHost host;
+  host.currentDirectory = dir.string();
+  host.freeMemory = 100'000'000;
+  PageRaster raster;
+  for (auto _ : state) {
+    Pc pc(host);
+    InterpreterState interpreter;
+    OpenFileChannel(pc, 1, "DENSE.PIC");
+    PrepareRaster(pc, full, bitValue, bytePairMask, raster);
+    BuildRaster(pc, 1, "\x1b", glyphs, raster, interpreter);
+    benchmark::DoNotOptimize(raster.ByteArray.data());
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_RenderFullLaserJetHiRes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace picpress
+
+BENCHMARK_MAIN();

@@ -1,0 +1,63 @@
+// Any byte string as a PIC file: the pass either draws it or ends the program through
+// EndProgram or FatalError, never anything else. The first two bytes pick the printer and
+// the rotation.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/channels.h"
+#include "platform/pc.h"
+#include "platform/program_end.h"
+#include "platform/scripted_host.h"
+#include "render/render_pass.h"
+
+namespace {
+
+struct Fixed {
+  Fixed() {
+    picpress::FillGlyphTable(glyphs);
+    dir = std::filesystem::temp_directory_path() / ("picpress-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+  }
+  picpress::GlyphTable glyphs;
+  std::filesystem::path dir;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace picpress;
+  static Fixed fixed;
+  if (size < 2) return 0;
+  static const RasterRequest printers[] = {
+      {0, 0, 0, 6.5f, 4.3f, 0}, {0, 0, 1, 6.5f, 4.3f, 0}, {0, 1, 1, 6.5f, 4.3f, 0},
+      {1, 0, 0, 6.5f, 4.3f, 0}, {1, 0, 1, 6.5f, 4.3f, 0},
+  };
+  RasterRequest request = printers[data[0] % 5];
+  request.RotateFlag = (data[1] & 1) ? -1 : 0;
+  {
+    std::ofstream out(fixed.dir / "FUZZ.PIC", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data + 2), static_cast<std::streamsize>(size - 2));
+  }
+  ScriptedHost host;
+  host.currentDirectory = fixed.dir.string();
+  host.freeMemory = 100'000'000;
+  Pc pc(host);
+  BitTable bitValue{}, bytePairMask{};
+  FillBitValue(bitValue);
+  FillBytePairMask(bytePairMask);
+  PageRaster raster;
+  InterpreterState state;
+  try {
+    OpenFileChannel(pc, 1, "FUZZ.PIC");
+    PrepareRaster(pc, request, bitValue, bytePairMask, raster);
+    BuildRaster(pc, 1, "\x1b", fixed.glyphs, raster, state);
+  } catch (const ProgramEnd&) {
+  }
+  CloseAllChannelsQuietly(pc);
+  return 0;
+}

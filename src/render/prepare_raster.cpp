@@ -1,0 +1,95 @@
+#include <new>
+#include <stdexcept>
+
+#include "platform/console.h"
+#include "platform/number_forms.h"
+#include "platform/numbers.h"
+#include "platform/program_end.h"
+#include "render/render_pass.h"
+
+namespace picpress {
+namespace {
+
+struct DotsPerInch {
+  float horizontal;
+  float vertical;
+};
+
+DotsPerInch ResolutionFor(const RasterRequest& r) {
+  if (r.PrinterKind != 0) return r.Resolution == 0 ? DotsPerInch{300, 300} : DotsPerInch{150, 150};
+  if (r.EpsonModel != 0) return {180, 180};
+  return r.Resolution == 0 ? DotsPerInch{120, 144} : DotsPerInch{120, 72};
+}
+
+[[noreturn]] void RefuseSize(Pc& pc) {
+  ConsoleWriteLine(pc, "Print size exceeds memory");
+  EndProgram();
+}
+
+}  // namespace
+
+void PrepareRaster(Pc& pc, const RasterRequest& request, BitTable& bitValue, BitTable& bytePairMask,
+                   PageRaster& raster) {
+  const bool laserJet = request.PrinterKind != 0;
+  const bool rotated = request.RotateFlag != 0;
+  const float paperWidth = rotated ? request.H : request.W;
+  const float paperHeight = rotated ? request.W : request.H;
+
+  const DotsPerInch dpi = ResolutionFor(request);
+  bool transposed;
+  if (laserJet) {
+    transposed = !rotated;
+    // Once a LaserJet is chosen the pair layout is never needed again.
+    for (int k = 0; k < 16; ++k) bytePairMask[k] = bitValue[15 - k];
+  } else {
+    transposed = rotated;
+  }
+  const bool pairLayout = laserJet || (request.EpsonModel == 0 && request.Resolution == 0);
+  const BitTable maskTable = pairLayout ? bytePairMask : bitValue;
+
+  const int16_t dotsAcross = Nearest(dpi.horizontal * paperWidth);
+  const int16_t dotsDown = Nearest(dpi.vertical * paperHeight);
+  const int16_t rasterLines = laserJet ? dotsDown : dotsAcross;
+  const int16_t c = laserJet ? dotsAcross : dotsDown;
+  const int16_t rasterWords = Nearest(static_cast<float>(c) / 16.0f + 0.5f);
+
+  // Give the previous pass's raster back before measuring what is free.
+  raster.RasterLines = 1;
+  raster.RasterWords = 1;
+  std::vector<uint16_t>(4, 0).swap(raster.ByteArray);
+
+  const float freeBytes = static_cast<float>(pc.host.FreeMemoryBytes() - 1000);
+  ConsoleWriteLine(pc, "Available memory:" + ConsoleNumber(freeBytes));
+  const float need = (static_cast<float>(rasterLines) * static_cast<float>(rasterWords)) * 2.0f;
+  ConsoleWriteLine(pc, "2*ByteArray(" + ConsoleNumber(static_cast<int32_t>(rasterLines)) + "," +
+                           ConsoleNumber(static_cast<int32_t>(rasterWords)) + ")=" + ConsoleNumber(need));
+  if (need > freeBytes) RefuseSize(pc);
+
+  // A negative plot side gives a negative dot count: no raster has a negative bound.
+  if (dotsAcross < 0 || dotsDown < 0 || rasterWords < 0) FatalError(kSubscriptOutOfRange);
+  try {
+    std::vector<uint16_t> words(static_cast<size_t>(rasterLines + 1) * static_cast<size_t>(rasterWords + 1), 0);
+    raster.ByteArray.swap(words);
+  } catch (const std::bad_alloc&) {
+    RefuseSize(pc);
+  } catch (const std::length_error&) {
+    RefuseSize(pc);
+  }
+  raster.RasterLines = rasterLines;
+  raster.RasterWords = rasterWords;
+  raster.Transposed = transposed;
+  raster.LaserJet = laserJet;
+  raster.MaskTable = maskTable;
+
+  raster.XDots = transposed ? c : rasterLines;
+  raster.YDots = transposed ? rasterLines : c;
+  raster.TextScale = static_cast<float>(static_cast<double>(raster.XDots) / 45500.0);
+  // XDots = 0 divides by zero below; a zero height is refused the same way rather than
+  // leaving a one-dot-high raster that almost every chart overruns.
+  if (raster.XDots == 0 || raster.YDots == 0) FatalError(kDivisionByZero);
+  raster.TextAspect = (static_cast<float>(raster.YDots) / static_cast<float>(raster.XDots)) * 1.2f;
+  raster.XScale = static_cast<float>(raster.XDots - 1) / 3200.0f;
+  raster.YScale = static_cast<float>(raster.YDots - 1) / 2311.0f;
+}
+
+}  // namespace picpress

@@ -1,0 +1,27 @@
+#include "render/set_dot.h"
+
+#include "platform/numbers.h"
+#include "platform/program_end.h"
+
+namespace picpress {
+
+void SetDot(PageRaster& raster, int16_t X, int16_t Y) {
+  int i;
+  int p;
+  if (raster.Transposed) {
+    i = Y;
+    p = X;
+  } else {
+    i = X;
+    // The LaserJet prints its raster rows from the top of the chart down.
+    p = raster.LaserJet ? Sub16(raster.YDots, Y) : Y;
+  }
+  // Division and remainder truncate toward zero, so a small negative p gives a negative bit.
+  int j = p / 16;
+  int k = p % 16;
+  if (i < 0 || i > raster.RasterLines || j < 0 || j > raster.RasterWords || k < 0)
+    FatalError(kSubscriptOutOfRange);
+  raster.Word(i, j) |= raster.MaskTable[k];
+}
+
+}  // namespace picpress

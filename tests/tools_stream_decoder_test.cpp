@@ -1,0 +1,266 @@
+// The preview's stream decoder on small hand-made streams in each printer language.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "stream_decoder.h"
+
+namespace picpress::tools {
+namespace {
+
+const std::string ESC = "\x1b";
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+using Dot = std::pair<int, int>;
+
+// Every printed dot of a page, left to right within top to bottom.
+std::vector<Dot> Dots(const PageBitmap& page) {
+  std::vector<Dot> dots;
+  for (int y = 0; y < page.height; ++y) {
+    for (int x = 0; x < page.width; ++x) {
+      if (PageDot(page, x, y)) dots.push_back({x, y});
+    }
+  }
+  return dots;
+}
+
+DecodedStream DecodeOk(const std::string& stream) {
+  DecodedStream d = DecodeStream(stream);
+  EXPECT_TRUE(d.ok) << d.error;
+  return d;
+}
+
+// ---------------------------------------------------------------- PCL
+
+// One raster row as picpress frames it: end raster, column, start raster, transfer.
+std::string PclRow(int column, const std::string& data) {
+  return ESC + "*rB" + ESC + "&a" + std::to_string(column) + "C" + ESC + "*r1A" + ESC + "*b" +
+         std::to_string(data.size()) + "W" + data;
+}
+
+TEST(PclDecoder, RowsStartAtTheTopMarginAndTheColumn) {
+  // Three margin lines at 300 dpi put the first row at y = 150; column 10 is x = 300.
+  std::string stream = "\n\n\n" + ESC + "*t300R" + PclRow(10, Bytes({0x80, 0x01})) + PclRow(10, Bytes({0x40})) +
+                       PclRow(0, Bytes({0x00, 0x00, 0x01})) + ESC + "*rB";
+  DecodedStream d = DecodeOk(stream);
+  EXPECT_EQ(d.language, StreamLanguage::Pcl);
+  ASSERT_EQ(d.pages.size(), 1u);
+  const PageBitmap& page = d.pages[0];
+  EXPECT_EQ(page.width, 2550);
+  EXPECT_EQ(page.height, 3300);
+  EXPECT_EQ(page.dpiX, 300);
+  EXPECT_EQ(page.dpiY, 300);
+  EXPECT_EQ(Dots(page), (std::vector<Dot>{{300, 150}, {315, 150}, {301, 151}, {23, 152}}));
+}
+
+TEST(PclDecoder, LowResolutionPage) {
+  // 150 dpi: a line is 25 dots, column 4 is x = 60.
+  std::string stream = "\n\n" + ESC + "*t150R" + PclRow(4, Bytes({0xFF})) + ESC + "*rB";
+  DecodedStream d = DecodeOk(stream);
+  ASSERT_EQ(d.pages.size(), 1u);
+  EXPECT_EQ(d.pages[0].width, 1275);
+  EXPECT_EQ(d.pages[0].height, 1650);
+  std::vector<Dot> expected;
+  for (int x = 60; x < 68; ++x) expected.push_back({x, 50});
+  EXPECT_EQ(Dots(d.pages[0]), expected);
+}
+
+TEST(PclDecoder, FormFeedsMakePages) {
+  std::string pass = "\n" + ESC + "*t300R" + PclRow(0, Bytes({0x80})) + ESC + "*rB";
+  struct Case {
+    std::string stream;
+    size_t pages;
+  };
+  const Case cases[] = {
+      {pass, 1},
+      {pass + "\f", 1},  // a trailing form feed makes no empty page
+      {pass + "\f" + pass + "\f", 2},
+      {pass + "\f" + pass, 2},
+      {pass + pass, 1},  // no eject: the second pass prints on below the first
+  };
+  for (const Case& c : cases) {
+    DecodedStream d = DecodeOk(c.stream);
+    ASSERT_EQ(d.pages.size(), c.pages);
+    for (const PageBitmap& page : d.pages) EXPECT_EQ(Dots(page).front(), (Dot{0, 50}));
+  }
+  // Without an eject the cursor keeps going: the second pass's margin line starts at row 51.
+  DecodedStream d = DecodeOk(pass + pass);
+  EXPECT_EQ(Dots(d.pages[0]), (std::vector<Dot>{{0, 50}, {0, 101}}));
+}
+
+TEST(PclDecoder, UnreadableStreamsGiveAnErrorAndNoPage) {
+  struct Case {
+    const char* what;
+    std::string stream;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"cut short", "\n" + ESC + "*t300R" + ESC + "*r1A" + ESC + "*b10W" + Bytes({1, 2, 3}), "cut short"},
+      {"cut inside a command", ESC + "*t300R" + ESC + "*b1", "cut short"},
+      {"unknown command in raster", ESC + "*t300R" + ESC + "*r1A" + ESC + "&a5C", "inside a raster transfer"},
+      {"line feed in raster", ESC + "*t300R" + ESC + "*r1A\n", "inside a raster transfer"},
+      {"row without start", ESC + "*t300R" + ESC + "*b1W" + Bytes({0x80}), "outside a raster transfer"},
+      {"odd resolution", ESC + "*t200R", "resolution"},
+      {"huge count", ESC + "*t300R" + ESC + "*r1A" + ESC + "*b99999999999W", "out of range"},
+      {"unknown command", ESC + "*t300R" + ESC + "E", "unknown"},
+      {"text", ESC + "*t300R" + "hello", "unexpected byte"},
+  };
+  for (const Case& c : cases) {
+    DecodedStream d = DecodeStream(c.stream);
+    EXPECT_FALSE(d.ok) << c.what;
+    EXPECT_TRUE(d.pages.empty()) << c.what;
+    EXPECT_NE(d.error.find(c.message), std::string::npos) << c.what << ": " << d.error;
+    EXPECT_NE(d.error.find("byte "), std::string::npos) << c.what << ": the offset is named";
+  }
+}
+
+TEST(PclDecoder, RowsPastThePageEdgeAreClippedWithAWarning) {
+  // Column 84 is 8.4 inches in (x = 2520): of the row's 40 dots the first 30 fit the page.
+  std::string stream = ESC + "*t300R" + PclRow(84, std::string(5, '\xff')) + ESC + "*rB";
+  DecodedStream d = DecodeOk(stream);
+  EXPECT_EQ(Dots(d.pages[0]).size(), 30u);
+  ASSERT_EQ(d.warnings.size(), 1u);
+  EXPECT_NE(d.warnings[0].find("10 dots"), std::string::npos) << d.warnings[0];
+}
+
+// ---------------------------------------------------------------- Epson FX
+
+TEST(FxDecoder, BlanksLineFeedsAndTheEightPins) {
+  // A line feed (1/6 inch = 36 rows at 216 dpi), two blanks (24 columns at 120 dpi), two
+  // columns; CR and a 24/216 feed; one full column at the left edge.
+  std::string stream = "\n  " + ESC + "L" + Bytes({2, 0, 0x80, 0x01}) + "\r" + ESC + "J" + Bytes({24}) + ESC +
+                       "L" + Bytes({1, 0, 0xFF}) + "\r" + ESC + "2";
+  DecodedStream d = DecodeOk(stream);
+  EXPECT_EQ(d.language, StreamLanguage::EpsonFx);
+  ASSERT_EQ(d.pages.size(), 1u);
+  EXPECT_EQ(d.pages[0].width, 1020);
+  EXPECT_EQ(d.pages[0].height, 2376);
+  EXPECT_EQ(d.pages[0].dpiX, 120);
+  EXPECT_EQ(d.pages[0].dpiY, 216);
+  std::vector<Dot> expected{{24, 36}, {25, 57}};  // top pin; bottom pin 7 x 3 rows lower
+  for (int pin = 0; pin < 8; ++pin) expected.push_back({0, 60 + 3 * pin});
+  std::sort(expected.begin(), expected.end(), [](Dot a, Dot b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
+  EXPECT_EQ(Dots(d.pages[0]), expected);
+}
+
+TEST(FxDecoder, HiResPassesInterleaveOnDistinctRows) {
+  // The two passes of a word, 1/216 inch apart, then the next word 24/216 below the first.
+  std::string stream = ESC + "L" + Bytes({1, 0, 0xFF}) + "\r" + ESC + "J" + Bytes({1}) + ESC + "L" +
+                       Bytes({1, 0, 0xFF}) + "\r" + ESC + "J" + Bytes({23}) + ESC + "L" + Bytes({1, 0, 0x80}) + "\r";
+  DecodedStream d = DecodeOk(stream);
+  std::vector<Dot> expected;
+  for (int y = 0; y <= 22; ++y) {
+    if (y % 3 != 2) expected.push_back({0, y});
+  }
+  expected.push_back({0, 24});
+  EXPECT_EQ(Dots(d.pages[0]), expected);
+}
+
+TEST(FxDecoder, LineSpacingAndPages) {
+  // Two pages; the line feed after the form feed starts again from the top of the new page.
+  std::string stream = "\n\n" + ESC + "L" + Bytes({1, 0, 0x80}) + "\r" + ESC + "2\f\n" + ESC + "L" +
+                       Bytes({1, 0, 0x80}) + ESC + "2\f";
+  DecodedStream d = DecodeOk(stream);
+  ASSERT_EQ(d.pages.size(), 2u);
+  EXPECT_EQ(Dots(d.pages[0]), (std::vector<Dot>{{0, 72}}));
+  EXPECT_EQ(Dots(d.pages[1]), (std::vector<Dot>{{0, 36}}));
+}
+
+// ---------------------------------------------------------------- Epson LQ
+
+TEST(LqDecoder, ThreeByteColumnsAndLineSpacing) {
+  // The margin line feed comes before ESC 3 and is 1/6 inch (30 rows at 180 dpi); after
+  // ESC 3 24 a line feed is 24 rows. A blank is 18 columns.
+  std::string stream = "\n" + ESC + "3" + Bytes({24}) + " " + ESC + "*" + Bytes({39, 2, 0, 0x80, 0x00, 0x01, 0x00, 0x80, 0x00}) +
+                       "\r\n" + ESC + "*" + Bytes({39, 1, 0, 0x00, 0x00, 0x01}) + "\r\n" + ESC + "2";
+  DecodedStream d = DecodeOk(stream);
+  EXPECT_EQ(d.language, StreamLanguage::EpsonLq);
+  ASSERT_EQ(d.pages.size(), 1u);
+  EXPECT_EQ(d.pages[0].width, 1530);
+  EXPECT_EQ(d.pages[0].height, 1980);
+  EXPECT_EQ(d.pages[0].dpiX, 180);
+  EXPECT_EQ(d.pages[0].dpiY, 180);
+  EXPECT_EQ(Dots(d.pages[0]), (std::vector<Dot>{{18, 30}, {19, 38}, {18, 53}, {0, 77}}));
+}
+
+TEST(LqDecoder, TwoPagesAndEscTwo) {
+  std::string band = ESC + "*" + Bytes({39, 1, 0, 0x80, 0, 0}) + "\r\n";
+  std::string stream = ESC + "3" + Bytes({24}) + band + band + ESC + "2\f" + "\n" + band + ESC + "2\f";
+  DecodedStream d = DecodeOk(stream);
+  ASSERT_EQ(d.pages.size(), 2u);
+  EXPECT_EQ(Dots(d.pages[0]), (std::vector<Dot>{{0, 0}, {0, 24}}));
+  EXPECT_EQ(Dots(d.pages[1]), (std::vector<Dot>{{0, 30}}));  // ESC 2 restored 1/6 inch
+}
+
+TEST(EpsonDecoder, UnreadableStreamsGiveAnErrorAndNoPage) {
+  struct Case {
+    const char* what;
+    std::string stream;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"FX cut short", ESC + "L" + Bytes({3, 0, 1, 2}), "cut short"},
+      {"FX count cut short", "\n" + ESC + "L" + Bytes({3}), "cut short"},
+      {"LQ cut short", ESC + "3" + Bytes({24}) + ESC + "*" + Bytes({39, 2, 0, 1, 2, 3, 4, 5}), "cut short"},
+      {"LQ other mode", ESC + "3" + Bytes({24}) + ESC + "*" + Bytes({33, 1, 0, 1, 2, 3}), "mode"},
+      {"ESC L in an LQ stream", ESC + "3" + Bytes({24}) + ESC + "L" + Bytes({1, 0, 1}), "unknown"},
+      {"ESC 3 in an FX stream", ESC + "J" + Bytes({1}) + ESC + "3" + Bytes({24}), "unknown"},
+      {"text in FX", ESC + "2" + "ABC", "unexpected byte"},
+      {"ESC at the end", ESC + "J" + Bytes({1}) + ESC, "end of the stream"},
+  };
+  for (const Case& c : cases) {
+    DecodedStream d = DecodeStream(c.stream);
+    EXPECT_FALSE(d.ok) << c.what;
+    EXPECT_TRUE(d.pages.empty()) << c.what;
+    EXPECT_NE(d.error.find(c.message), std::string::npos) << c.what << ": " << d.error;
+  }
+}
+
+// ---------------------------------------------------------------- detection
+
+TEST(StreamDetection, FirstCommandNamesTheLanguage) {
+  struct Case {
+    std::string stream;
+    StreamLanguage language;
+  };
+  const Case cases[] = {
+      {"\n\n" + ESC + "*t300R", StreamLanguage::Pcl},
+      {ESC + "&a10C", StreamLanguage::Pcl},
+      {"\n   " + ESC + "L" + Bytes({0, 0}), StreamLanguage::EpsonFx},
+      {"\n" + ESC + "2\f", StreamLanguage::EpsonFx},  // an FX pass stopped before its first word
+      {"\n" + ESC + "3" + Bytes({24}) + ESC + "2", StreamLanguage::EpsonLq},
+      {" " + ESC + "*" + Bytes({39, 0, 0}), StreamLanguage::EpsonLq},
+      // Raster data that looks like another language's command does not matter.
+      {ESC + "L" + Bytes({3, 0, 0x1B, '*', 't'}), StreamLanguage::EpsonFx},
+      {"", StreamLanguage::Unknown},
+      {"\n\n\f", StreamLanguage::Unknown},
+      {ESC + "@", StreamLanguage::Unknown},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DetectLanguage(c.stream), c.language) << c.stream;
+}
+
+TEST(StreamDetection, GarbageIsRefused) {
+  std::string garbage;
+  unsigned state = 12345;
+  for (int i = 0; i < 4000; ++i) {
+    state = state * 1103515245u + 12345u;
+    garbage.push_back(static_cast<char>(state >> 16));
+  }
+  for (const std::string& s : {std::string(), std::string("plain text\n\f"), garbage}) {
+    DecodedStream d = DecodeStream(s);
+    EXPECT_FALSE(d.ok);
+    EXPECT_TRUE(d.pages.empty());
+    EXPECT_FALSE(d.error.empty());
+  }
+}
+
+}  // namespace
+}  // namespace picpress::tools

@@ -1,0 +1,65 @@
+#pragma once
+// Shared pieces of the stream decoders: the reading position with its first error, byte
+// names for messages, and the page list. Internal to the decoders.
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "page_bitmap.h"
+#include "stream_decoder.h"
+
+namespace picpress::tools::decoder {
+
+constexpr unsigned char kEsc = 0x1B;
+constexpr unsigned char kLf = 0x0A;
+constexpr unsigned char kFf = 0x0C;
+constexpr unsigned char kCr = 0x0D;
+constexpr unsigned char kBlank = 0x20;
+
+inline std::string Hex(unsigned char b) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%02X", b);
+  return buf;
+}
+
+// How a command byte is shown in messages: printable as itself, others in hex.
+inline std::string Shown(unsigned char b) {
+  if (b > 0x20 && b < 0x7F) return std::string(1, static_cast<char>(b));
+  return Hex(b);
+}
+
+inline std::string At(size_t offset) { return "byte " + std::to_string(offset) + ": "; }
+
+// Reading position and the first error met; every decoder stops at its first error.
+struct Reader {
+  std::string_view bytes;
+  size_t pos = 0;
+  std::string error;
+
+  bool AtEnd() const { return pos >= bytes.size(); }
+  unsigned char Peek() const { return static_cast<unsigned char>(bytes[pos]); }
+  unsigned char Next() { return static_cast<unsigned char>(bytes[pos++]); }
+  bool Fail(size_t offset, const std::string& what) {
+    if (error.empty()) error = At(offset) + what;
+    return false;
+  }
+};
+
+// Collects pages: a form feed closes one, and the rest of the stream makes a last page only
+// when something follows the last form feed.
+struct PageSet {
+  std::vector<PageBitmap> pages;
+  long clippedDots = 0;
+};
+
+inline std::string ClipWarning(long clipped) {
+  return std::to_string(clipped) + " dots fell outside the 8.5 x 11 inch page and were dropped";
+}
+
+// The language decoders behind DecodeStream.
+DecodedStream DecodePcl(std::string_view bytes);
+DecodedStream DecodeEpson(std::string_view bytes, bool lq);
+
+}  // namespace picpress::tools::decoder

@@ -1,0 +1,90 @@
+#include "png_writer.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace picpress::tools {
+namespace {
+
+// libpng reports errors through longjmp; the message is kept for the caller.
+void OnPngError(png_structp png, png_const_charp message) {
+  auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+  *error = message;
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Packs one row of dots into 1-bit samples, where 0 is black in a greyscale PNG.
+void PackRow(const PageBitmap& page, int y, png_byte* row) {
+  std::memset(row, 0xFF, static_cast<size_t>(page.width + 7) / 8);
+  const uint8_t* dots = page.dots.data() + static_cast<size_t>(y) * page.width;
+  for (int x = 0; x < page.width; ++x) {
+    if (dots[x]) row[x / 8] &= static_cast<png_byte>(~(0x80 >> (x % 8)));
+  }
+}
+
+png_uint_32 DotsPerMetre(int dpi) { return static_cast<png_uint_32>(dpi / 0.0254 + 0.5); }
+
+// The libpng calls, kept in a frame of their own: longjmp returns here on an error, and
+// nothing in this frame has a destructor to skip.
+[[gnu::noinline]] bool WriteImage(png_structp png, png_infop info, FILE* file, const PageBitmap& page,
+                                  png_byte* row) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(page.width), static_cast<png_uint_32>(page.height), 1,
+               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_pHYs(png, info, DotsPerMetre(page.dpiX), DotsPerMetre(page.dpiY), PNG_RESOLUTION_METER);
+  png_write_info(png, info);
+  for (int y = 0; y < page.height; ++y) {
+    PackRow(page, y, row);
+    png_write_row(png, row);
+  }
+  png_write_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool WritePagePng(const PageBitmap& page, const std::string& path, std::string& error) {
+  if (page.width <= 0 || page.height <= 0 ||
+      page.dots.size() != static_cast<size_t>(page.width) * page.height) {
+    error = "the page has no dots to write";
+    return false;
+  }
+  std::vector<png_byte> row(static_cast<size_t>(page.width + 7) / 8);
+  std::string pngError;
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    error = "cannot create " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &pngError, OnPngError, OnPngWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    std::fclose(file);
+    error = "libpng could not start";
+    return false;
+  }
+  bool written = WriteImage(png, info, file, page, row.data());
+  if (!written) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    error = "writing " + path + ": " + pngError;
+    return false;
+  }
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(file) != 0) {
+    error = "writing " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace picpress::tools

@@ -1,0 +1,55 @@
+#include "stream_decoder.h"
+
+#include "decoder_support.h"
+
+namespace picpress::tools {
+
+using decoder::kEsc;
+
+const char* LanguageName(StreamLanguage language) {
+  switch (language) {
+    case StreamLanguage::Pcl:
+      return "PCL";
+    case StreamLanguage::EpsonFx:
+      return "Epson FX";
+    case StreamLanguage::EpsonLq:
+      return "Epson LQ";
+    case StreamLanguage::Unknown:
+      break;
+  }
+  return "unknown";
+}
+
+// The first escape sequence decides: raster data may hold any byte, but nothing before the
+// first command is data (only line feeds and blanks come first in every stream).
+StreamLanguage DetectLanguage(std::string_view bytes) {
+  size_t esc = bytes.find(static_cast<char>(kEsc));
+  if (esc == std::string_view::npos || esc + 1 >= bytes.size()) return StreamLanguage::Unknown;
+  unsigned char c = static_cast<unsigned char>(bytes[esc + 1]);
+  unsigned char d = esc + 2 < bytes.size() ? static_cast<unsigned char>(bytes[esc + 2]) : 0;
+  if (c == '&' || (c == '*' && (d == 't' || d == 'r' || d == 'b'))) return StreamLanguage::Pcl;
+  if (c == '3' || (c == '*' && d == 39)) return StreamLanguage::EpsonLq;
+  if (c == 'L' || c == 'J' || c == '2') return StreamLanguage::EpsonFx;
+  return StreamLanguage::Unknown;
+}
+
+DecodedStream DecodeStream(std::string_view bytes) {
+  StreamLanguage language = DetectLanguage(bytes);
+  switch (language) {
+    case StreamLanguage::Pcl:
+      return decoder::DecodePcl(bytes);
+    case StreamLanguage::EpsonFx:
+      return decoder::DecodeEpson(bytes, false);
+    case StreamLanguage::EpsonLq:
+      return decoder::DecodeEpson(bytes, true);
+    case StreamLanguage::Unknown:
+      break;
+  }
+  DecodedStream result;
+  result.error = bytes.empty() ? "the stream is empty"
+                               : "not a PCL, Epson FX or Epson LQ stream (its first command is none of "
+                                 "ESC *t, ESC &a, ESC *r, ESC L, ESC J, ESC 2, ESC 3, ESC * 39)";
+  return result;
+}
+
+}  // namespace picpress::tools

@@ -1,0 +1,44 @@
+#pragma once
+// Reads a captured printer stream the way the printer would and returns the printed pages.
+// It knows three languages: PCL raster graphics (LaserJet), Epson FX 9-pin bit images
+// (ESC L, ESC J) and Epson LQ 24-pin bit images (ESC * 39, ESC 3). Pages are US letter,
+// 8.5 x 11 inches. Pure: bytes in, bitmaps out, nothing read or written.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "page_bitmap.h"
+
+namespace picpress::tools {
+
+enum class StreamLanguage { Unknown, Pcl, EpsonFx, EpsonLq };
+
+// "PCL", "Epson FX", "Epson LQ" or "unknown".
+const char* LanguageName(StreamLanguage language);
+
+// Dot grids the pages are drawn on.
+//   PCL: the raster resolution of the page's rows (300, 150, 100 or 75 dpi, square).
+//   Epson FX: 120 dpi across (the ESC L column grid) x 216 dpi down (the ESC J unit), so
+//     each pin of either HiRes pass lands on its own pixel row.
+//   Epson LQ: 180 x 180 dpi (the ESC * 39 column grid and the pin pitch).
+constexpr double kPageWidthInches = 8.5;
+constexpr double kPageHeightInches = 11.0;
+
+struct DecodedStream {
+  bool ok = false;
+  std::string error;  // when not ok: what was wrong and at which byte offset
+  StreamLanguage language = StreamLanguage::Unknown;
+  std::vector<PageBitmap> pages;      // empty when not ok
+  std::vector<std::string> warnings;  // readable but questionable (dots off the page)
+};
+
+// Which language the stream is written in, from the escape sequences it holds; Unknown when
+// it holds none of the three languages' commands.
+StreamLanguage DetectLanguage(std::string_view bytes);
+
+// Decodes the whole stream. A form feed ends a page; the bytes after the last form feed
+// make one more page only if there are any. Any byte or command the language does not
+// define, or a command whose data the stream cuts short, makes the result not ok.
+DecodedStream DecodeStream(std::string_view bytes);
+
+}  // namespace picpress::tools

@@ -1,0 +1,36 @@
+// picpress-make-samples OUTDIR: writes the example PIC charts into OUTDIR.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+
+#include "sample_charts.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    std::fputs("usage: picpress-make-samples OUTDIR\n"
+               "Writes the example charts BAR.PIC, LINE.PIC, POLYGON.PIC and TEXTS.PIC into OUTDIR.\n",
+               argc == 2 ? stdout : stderr);
+    return argc == 2 ? 0 : 2;
+  }
+  try {
+    std::filesystem::path dir = argv[1];
+    std::filesystem::create_directories(dir);
+    for (const picpress::tools::SampleChart& chart : picpress::tools::SampleCharts()) {
+      std::filesystem::path path = dir / chart.fileName;
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(chart.bytes.data(), static_cast<std::streamsize>(chart.bytes.size()));
+      out.close();
+      if (!out) {
+        std::fprintf(stderr, "picpress-make-samples: cannot write %s\n", path.c_str());
+        return 1;
+      }
+      std::printf("%s (%zu bytes)\n", path.c_str(), chart.bytes.size());
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "picpress-make-samples: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
