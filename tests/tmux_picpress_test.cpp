@@ -70,6 +70,7 @@ class TmuxPicpress {
     std::filesystem::path script = dir.Write("run.sh",
         "#!/bin/sh\n"
         "cd " + Quote(dir.path().string()) + "\n"
+        "PICPRESS_LPT1=" + Quote((dir.path() / "printer.out").string()) + "; export PICPRESS_LPT1\n"
         "sh -c 'echo $$ > picpress.pid; exec \"$0\"' " + Quote(PICPRESS_BINARY) + "\n"
         "echo \"EXIT=$?\"\n"
         "exec sleep 600\n");
@@ -122,6 +123,7 @@ class TmuxTest : public ::testing::Test {
   void SetUp() override {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed: the terminal runs are skipped";
     dir.Write("SALES.PIC", PicFile(""));
+    dir.Write("printer.out", "");
     // A name with control bytes: they must show as their CP437 glyphs, never act on the
     // terminal (Esc [ 2 J would clear it).
     dir.Write("\x01\xc9\x1b[2J.PIC", PicFile(""));
@@ -162,6 +164,32 @@ TEST_F(TmuxTest, CtrlCEndsTheRunWithCode130) {
   EXPECT_EQ(lines.back(), "EXIT=130");
   EXPECT_FALSE(pane.AlternateScreen());
   EXPECT_NE(pane.Screen().find(std::string(kFirstQuestion) + " 1"), std::string::npos) << pane.Screen();
+}
+
+// The plot-size form gets its keys through the terminal: Right arrow on the menu, Alt-H and
+// Alt-C as the Esc-prefixed bytes that tmux sends for Meta, and a lone Esc, which must not
+// wait for a sequence that never comes.
+TEST_F(TmuxTest, ThePlotSizeFormTakesArrowsAltKeysAndEsc) {
+  TmuxPicpress pane(dir, 80, 25);
+  ASSERT_TRUE(pane.WaitFor(kFirstQuestion)) << pane.Screen();
+  pane.Keys("Enter Enter Enter Enter");
+  ASSERT_TRUE(pane.WaitFor(kFilePrompt)) << pane.Screen();
+  pane.Keys("SALES Enter");
+  ASSERT_TRUE(pane.WaitFor("Select size:")) << pane.Screen();
+  pane.Keys("Right Right Enter");
+  ASSERT_TRUE(pane.WaitFor("ROTATE:Y")) << pane.Screen();
+  pane.Keys("M-h");
+  ASSERT_TRUE(pane.WaitFor("EDITOR HELP")) << pane.Screen();
+  EXPECT_NE(pane.Screen().find("\u255a\u2550\u2550"), std::string::npos) << pane.Screen();  // bottom-left corner
+  pane.Keys("x");
+  ASSERT_TRUE(pane.WaitFor("Select size: Half  Full  Manual")) << pane.Screen();
+  EXPECT_EQ(pane.Screen().find("EDITOR HELP"), std::string::npos) << pane.Screen();
+  pane.Keys("M-c 2 . 5 Escape");
+  ASSERT_TRUE(pane.WaitFor("Eject after printing(Y/N):")) << pane.Screen();
+  EXPECT_NE(pane.Screen().find("TM:2.5 "), std::string::npos) << pane.Screen();
+  pane.Keys("C-c");
+  ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
+  EXPECT_EQ(Lines(pane.Screen()).back(), "EXIT=130");
 }
 
 // Waiting at a question takes no CPU time, and SIGTERM gives the terminal back and ends
