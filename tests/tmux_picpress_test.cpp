@@ -61,7 +61,8 @@ std::string ReadFile(const std::filesystem::path& p) {
 }
 
 // One tmux server with one pane running picpress through a small script that records the
-// program's pid and, once it ends, its exit code as "EXIT=n" on the normal screen.
+// program's pid and, once it ends, its exit code and whether the terminal's mode is as it was
+// before, as "EXIT=n TTY=restored" on the normal screen.
 class TmuxPicpress {
  public:
   TmuxPicpress(const TempDir& dir, int width, int height) : dir_(dir) {
@@ -71,8 +72,11 @@ class TmuxPicpress {
         "#!/bin/sh\n"
         "cd " + Quote(dir.path().string()) + "\n"
         "PICPRESS_LPT1=" + Quote((dir.path() / "printer.out").string()) + "; export PICPRESS_LPT1\n"
+        "before=$(stty -g)\n"
         "sh -c 'echo $$ > picpress.pid; exec \"$0\"' " + Quote(PICPRESS_BINARY) + "\n"
-        "echo \"EXIT=$?\"\n"
+        "code=$?\n"
+        "if [ \"$(stty -g)\" = \"$before\" ]; then tty=restored; else tty=changed; fi\n"
+        "echo \"EXIT=$code TTY=$tty\"\n"
         "exec sleep 600\n");
     Tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " " +
          Quote("sh " + script.string()));
@@ -149,7 +153,7 @@ TEST_F(TmuxTest, DialogueToTheFilePromptAndBackToTheShell) {
   // The dialogue stays on the normal screen, row for row, with the exit code right after it.
   std::vector<std::string> lines = Lines(pane.Screen());
   ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines.back(), "EXIT=0");
+  EXPECT_EQ(lines.back(), "EXIT=0 TTY=restored");
   EXPECT_EQ(lines[lines.size() - 2], kFilePrompt);
   EXPECT_EQ(lines[1], kFirstQuestion);
   EXPECT_NE(pane.Screen().find(glyphs), std::string::npos);
@@ -161,7 +165,7 @@ TEST_F(TmuxTest, CtrlCEndsTheRunWithCode130) {
   pane.Keys("1 C-c");
   ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
   std::vector<std::string> lines = Lines(pane.Screen());
-  EXPECT_EQ(lines.back(), "EXIT=130");
+  EXPECT_EQ(lines.back(), "EXIT=130 TTY=restored");
   EXPECT_FALSE(pane.AlternateScreen());
   EXPECT_NE(pane.Screen().find(std::string(kFirstQuestion) + " 1"), std::string::npos) << pane.Screen();
 }
@@ -189,7 +193,7 @@ TEST_F(TmuxTest, ThePlotSizeFormTakesArrowsAltKeysAndEsc) {
   EXPECT_NE(pane.Screen().find("TM:2.5 "), std::string::npos) << pane.Screen();
   pane.Keys("C-c");
   ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
-  EXPECT_EQ(Lines(pane.Screen()).back(), "EXIT=130");
+  EXPECT_EQ(Lines(pane.Screen()).back(), "EXIT=130 TTY=restored");
 }
 
 // Waiting at a question takes no CPU time, and SIGTERM gives the terminal back and ends
@@ -214,7 +218,7 @@ TEST_F(TmuxTest, WaitsWithoutSpinningAndEndsOnSigterm) {
 
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
-  EXPECT_EQ(Lines(pane.Screen()).back(), "EXIT=143");
+  EXPECT_EQ(Lines(pane.Screen()).back(), "EXIT=143 TTY=restored");
   EXPECT_FALSE(pane.AlternateScreen());
 }
 
@@ -233,7 +237,7 @@ TEST_F(TmuxTest, TooSmallATerminalShowsANoticeUntilResized) {
   EXPECT_EQ(pane.Screen().find("needs a terminal"), std::string::npos) << pane.Screen();
   pane.Keys("Enter");
   ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
-  EXPECT_EQ(Lines(pane.Screen()).back(), "EXIT=0");
+  EXPECT_EQ(Lines(pane.Screen()).back(), "EXIT=0 TTY=restored");
 }
 
 }  // namespace
