@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -65,13 +66,15 @@ std::string ReadFile(const std::filesystem::path& p) {
 // before, as "EXIT=n TTY=restored" on the normal screen.
 class TmuxPicpress {
  public:
-  TmuxPicpress(const TempDir& dir, int width, int height) : dir_(dir) {
+  // `term`, when given, is the terminal type picpress is told it runs on.
+  TmuxPicpress(const TempDir& dir, int width, int height, const std::string& term = "") : dir_(dir) {
     std::random_device rd;
     socket_ = "picpress-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd());
     std::filesystem::path script = dir.Write("run.sh",
         "#!/bin/sh\n"
         "cd " + Quote(dir.path().string()) + "\n"
         "PICPRESS_LPT1=" + Quote((dir.path() / "printer.out").string()) + "; export PICPRESS_LPT1\n"
+        + (term.empty() ? "" : "TERM=" + term + "; export TERM\n") +
         "before=$(stty -g)\n"
         "sh -c 'echo $$ > picpress.pid; exec \"$0\"' " + Quote(PICPRESS_BINARY) + "\n"
         "code=$?\n"
@@ -87,6 +90,7 @@ class TmuxPicpress {
     return Shell("env -u TMUX tmux -u -f /dev/null -L " + socket_ + " " + arguments + " 2>&1", status);
   }
   std::string Screen() const { return Tmux("capture-pane -p"); }
+  std::string ScreenWithAttributes() const { return Tmux("capture-pane -p -e"); }
   void Keys(const std::string& keys) const { Tmux("send-keys " + keys); }
   bool AlternateScreen() const { return Tmux("display-message -p '#{alternate_on}'") == "1\n"; }
 
@@ -194,6 +198,29 @@ TEST_F(TmuxTest, ThePlotSizeFormTakesArrowsAltKeysAndEsc) {
   pane.Keys("C-c");
   ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
   EXPECT_EQ(Lines(pane.Screen()).back(), "EXIT=130 TTY=restored");
+}
+
+// A terminal without colours and without a screen of its own (a VT100): picpress plays the
+// monochrome adapter, whose menu highlight is reverse video, and at the end leaves the
+// dialogue where it is, with the shell going on below it rather than a second copy.
+TEST_F(TmuxTest, MonochromeTerminalWithoutAlternateScreen) {
+  TmuxPicpress pane(dir, 80, 25, "vt100");
+  ASSERT_TRUE(pane.WaitFor(kFirstQuestion)) << pane.Screen();
+  pane.Keys("Enter Enter Enter Enter");
+  ASSERT_TRUE(pane.WaitFor(kFilePrompt)) << pane.Screen();
+  pane.Keys("SALES Enter");
+  ASSERT_TRUE(pane.WaitFor("Select size:")) << pane.Screen();
+  std::string attributed = pane.ScreenWithAttributes();
+  EXPECT_NE(attributed.find("\x1b[7mHalf"), std::string::npos) << attributed;
+  EXPECT_FALSE(std::regex_search(attributed, std::regex("\x1b\\[[34][0-7]m"))) << "colour on a monochrome terminal";
+  pane.Keys("C-c");
+  ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
+  std::vector<std::string> lines = Lines(pane.Screen());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), "EXIT=130 TTY=restored");
+  EXPECT_EQ(lines[lines.size() - 2], "   Select size: Half  Full  Manual");
+  std::string screen = pane.Screen();
+  EXPECT_EQ(screen.find(kFirstQuestion), screen.rfind(kFirstQuestion)) << "dialogue written twice:\n" << screen;
 }
 
 // Waiting at a question takes no CPU time, and SIGTERM gives the terminal back and ends

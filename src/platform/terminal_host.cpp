@@ -114,21 +114,28 @@ class TerminalHost : public Host {
         if (p.number != 0) init_pair(static_cast<short>(p.number), static_cast<short>(p.foreground),
                                      static_cast<short>(p.background));
     }
+    alternateScreen_ = !Capability("smcup").empty();
     signals_->SetLeaveSequence(Capability("sgr0") + Capability("cnorm") + Capability("rmcup"));
     Resize();
   }
 
+  // The dialogue stays readable: written out on the normal screen when the program had a
+  // screen of its own, or left where it is with the cursor below it when it had not.
   ~TerminalHost() override {
+    bool dump = haveLast_ && (alternateScreen_ || tooSmall_);
+    std::string move = haveLast_ && !dump ? CursorBelow(last_) : "";
     curs_set(1);
     endwin();
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
     signals_.reset();  // the old dispositions back before anything else is written
-    delscreen(screen_);
-    if (haveLast_) {
+    if (dump) {
       std::string text = Utf8ScreenText(last_);
       std::fwrite(text.data(), 1, text.size(), stdout);
-      std::fflush(stdout);
+    } else if (!move.empty()) {
+      putp(move.c_str());  // through the padding rules: the capability may hold delays
     }
+    std::fflush(stdout);
+    delscreen(screen_);
   }
 
   void PowerOn(Machine& machine) override {
@@ -215,6 +222,20 @@ class TerminalHost : public Host {
     cchar_t cell;
     setcchar(&cell, text, attrs, static_cast<short>(look.pair), nullptr);
     mvadd_wch(row, column, &cell);
+  }
+
+  // The bytes that put the cursor at the start of the row below the last non-empty one.
+  static std::string CursorBelow(const Machine& machine) {
+    int used = 0;
+    for (int r = 0; r < kScreenRows; ++r)
+      for (int c = 0; c < kScreenColumns; ++c) {
+        uint8_t ch = machine.video.memory[r * kRowBytes + c * 2];
+        if (ch != ' ' && ch != 0) used = r + 1;
+      }
+    std::string address = Capability("cup");
+    if (used >= LINES || address.empty()) return "\r\n";
+    const char* move = tiparm(address.c_str(), used, 0);
+    return move != nullptr ? move : "\r\n";
   }
 
   void ShowTooSmall() {
@@ -311,6 +332,7 @@ class TerminalHost : public Host {
   termios saved_;
   std::unique_ptr<TerminalSignals> signals_;
   int palette_ = 0;
+  bool alternateScreen_ = false;
 
   std::array<uint8_t, kPageBytes> shown_{};
   bool shownValid_ = false;
