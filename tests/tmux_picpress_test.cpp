@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -212,7 +211,10 @@ TEST_F(TmuxTest, MonochromeTerminalWithoutAlternateScreen) {
   ASSERT_TRUE(pane.WaitFor("Select size:")) << pane.Screen();
   std::string attributed = pane.ScreenWithAttributes();
   EXPECT_NE(attributed.find("\x1b[7mHalf"), std::string::npos) << attributed;
-  EXPECT_FALSE(std::regex_search(attributed, std::regex("\x1b\\[[34][0-7]m"))) << "colour on a monochrome terminal";
+  for (const char* colour : {"\x1b[3", "\x1b[4"})
+    for (size_t at = attributed.find(colour); at != std::string::npos; at = attributed.find(colour, at + 1))
+      EXPECT_FALSE(attributed.size() > at + 4 && attributed[at + 3] >= '0' && attributed[at + 3] <= '7' && attributed[at + 4] == 'm')
+          << "colour on a monochrome terminal: " << attributed.substr(at + 1, 4);
   pane.Keys("C-c");
   ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
   std::vector<std::string> lines = Lines(pane.Screen());
