@@ -1,9 +1,9 @@
 // PC attributes on terminals with 16, 8 and no colours.
+#include "platform/terminal_colours.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "platform/terminal_colours.h"
 
 namespace picpress {
 namespace {
@@ -21,8 +21,9 @@ TEST(TerminalColours, PaletteFollowsTheTerminal) {
 }
 
 TEST(TerminalColours, PcColoursInCursesOrder) {
-  const int expected[16] = {kBlack, kBlue, kGreen, kCyan, kRed, kMagenta, kYellow, kWhite,
-                            8 + kBlack, 8 + kBlue, 8 + kGreen, 8 + kCyan, 8 + kRed, 8 + kMagenta, 8 + kYellow, 8 + kWhite};
+  const int expected[16] = {kBlack,   kBlue,        kGreen,      kCyan,     kRed,       kMagenta,
+                            kYellow,  kWhite,       8 + kBlack,  8 + kBlue, 8 + kGreen, 8 + kCyan,
+                            8 + kRed, 8 + kMagenta, 8 + kYellow, 8 + kWhite};
   for (int pc = 0; pc < 16; ++pc) {
     EXPECT_EQ(CursesColour(pc, 16), expected[pc]) << pc;
     EXPECT_EQ(CursesColour(pc, 8), expected[pc] & 7) << pc;
@@ -43,7 +44,8 @@ TEST(TerminalColours, PairsCarryTheAttributesColours) {
     }
     for (int attribute = 0; attribute < 256; ++attribute) {
       CellLook look = ColourLook(static_cast<uint8_t>(attribute), palette);
-      auto pair = std::find_if(pairs.begin(), pairs.end(), [&](const ColourPair& p) { return p.number == look.pair; });
+      auto pair = std::find_if(pairs.begin(), pairs.end(),
+                               [&](const ColourPair& p) { return p.number == look.pair; });
       ASSERT_NE(pair, pairs.end()) << attribute;
       int fg = attribute & 0x0F, bg = (attribute >> 4) & 7;  // bit 7 (blink) is not shown
       EXPECT_EQ(pair->background, CursesColour(bg, palette)) << attribute;

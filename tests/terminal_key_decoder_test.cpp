@@ -18,7 +18,9 @@ struct KeyCase {
   size_t length;
 };
 
-constexpr PcKey Scan(uint8_t s) { return PcKey{0, s}; }
+constexpr PcKey Scan(uint8_t s) {
+  return PcKey{0, s};
+}
 
 std::string Describe(const std::string& bytes) {
   std::string out;
@@ -77,19 +79,19 @@ TEST(KeyDecoder, DecodesTheFirstKeyOfTheBytes) {
       {"\x1b[Ax", false, K, Scan(72), 3},
       {"\x1b[21~\r", false, K, Scan(68), 5},
       // Alt-letter by the Esc prefix, either case, and by the meta bit.
-      {"\x1b" "c", false, K, Scan(46), 2},
-      {"\x1b" "C", false, K, Scan(46), 2},
-      {"\x1b" "r", false, K, Scan(19), 2},
-      {"\x1b" "h", false, K, Scan(35), 2},
-      {"\x1b" "q", false, K, Scan(16), 2},
-      {"\x1b" "z", false, K, Scan(44), 2},
-      {"\x1b" "m", false, K, Scan(50), 2},
-      {"\x1b" "1", false, K, Scan(120), 2},
-      {"\xe3", true, K, Scan(46), 1},       // 'c' | 0x80, nothing after it
-      {"\xe3x", false, K, Scan(46), 1},     // not followed by a UTF-8 continuation
-      {"\xc3" "a", false, K, Scan(46), 1},  // 'C' | 0x80 before a plain letter
-      {"\xd2", true, K, Scan(19), 1},       // 'R' | 0x80
-      {"\xf5", false, K, Scan(22), 1},      // 'u' | 0x80 leads no UTF-8 sequence: no wait
+      {"\033c", false, K, Scan(46), 2},
+      {"\033C", false, K, Scan(46), 2},
+      {"\033r", false, K, Scan(19), 2},
+      {"\033h", false, K, Scan(35), 2},
+      {"\033q", false, K, Scan(16), 2},
+      {"\033z", false, K, Scan(44), 2},
+      {"\033m", false, K, Scan(50), 2},
+      {"\0331", false, K, Scan(120), 2},
+      {"\xe3", true, K, Scan(46), 1},    // 'c' | 0x80, nothing after it
+      {"\xe3x", false, K, Scan(46), 1},  // not followed by a UTF-8 continuation
+      {"\303a", false, K, Scan(46), 1},  // 'C' | 0x80 before a plain letter
+      {"\xd2", true, K, Scan(19), 1},    // 'R' | 0x80
+      {"\xf5", false, K, Scan(22), 1},   // 'u' | 0x80 leads no UTF-8 sequence: no wait
       // UTF-8 characters that CP437 has.
       {"\xc3\xa9", false, K, Ascii(0x82), 2},      // e acute
       {"\xc3\xbc", false, K, Ascii(0x81), 2},      // u diaeresis
@@ -116,8 +118,8 @@ TEST(KeyDecoder, DecodesTheFirstKeyOfTheBytes) {
 }
 
 TEST(KeyDecoder, WaitsWhileASequenceMayStillBeArriving) {
-  for (std::string bytes : {"\x1b", "\x1b[", "\x1bO", "\x1b[1", "\x1b[15", "\x1b[1;5", "\x1b[[", "\xc3", "\xe2",
-                            "\xe2\x95", "\xf0\x9f\x98"}) {
+  for (std::string bytes : {"\x1b", "\x1b[", "\x1bO", "\x1b[1", "\x1b[15", "\x1b[1;5", "\x1b[[", "\xc3",
+                            "\xe2", "\xe2\x95", "\xf0\x9f\x98"}) {
     EXPECT_EQ(DecodeKey(bytes, false).status, DecodeStatus::Partial) << Describe(bytes);
     EXPECT_NE(DecodeKey(bytes, true).status, DecodeStatus::Partial) << Describe(bytes);
   }
@@ -125,13 +127,13 @@ TEST(KeyDecoder, WaitsWhileASequenceMayStillBeArriving) {
 
 TEST(KeyDecoder, SkipsWhatMakesNoPcKey) {
   const std::vector<std::pair<std::string, size_t>> cases = {
-      {"\x1b[99~", 5},             // unknown function key
-      {"\x1b[?1;2c", 7},           // a terminal's answer, not a key
-      {"\x1bOz", 3},               // unknown application key
-      {"\xe2\x82\xac", 3},         // euro sign: not in CP437
-      {"\xf0\x9f\x98\x80", 4},     // an emoji
-      {"\x80", 1},                 // stray continuation byte with no Alt key
-      {"\xe2\x98\xba", 3},         // white smiley: its CP437 byte 0x01 is Ctrl-A, not a character
+      {"\x1b[99~", 5},          // unknown function key
+      {"\x1b[?1;2c", 7},        // a terminal's answer, not a key
+      {"\x1bOz", 3},            // unknown application key
+      {"\xe2\x82\xac", 3},      // euro sign: not in CP437
+      {"\xf0\x9f\x98\x80", 4},  // an emoji
+      {"\x80", 1},              // stray continuation byte with no Alt key
+      {"\xe2\x98\xba", 3},      // white smiley: its CP437 byte 0x01 is Ctrl-A, not a character
   };
   for (const auto& [bytes, length] : cases) {
     DecodedKey d = DecodeKey(bytes, false);

@@ -16,7 +16,8 @@ namespace {
 
 TEST(LinuxMemory, ReadsTheKernelsFigures) {
   const std::string meminfo =
-      "MemTotal:       32768000 kB\nMemFree:         1000000 kB\nMemAvailable:    2000000 kB\nBuffers: 5 kB\n";
+      "MemTotal:       32768000 kB\nMemFree:         1000000 kB\nMemAvailable:    2000000 kB\nBuffers: 5 "
+      "kB\n";
   EXPECT_EQ(MemAvailableBytes(meminfo), 2000000LL * 1024);
   EXPECT_FALSE(MemAvailableBytes("MemTotal: 5 kB\n").has_value());
   const std::string status = "Name:\tpicpress\nVmPeak:\t  20000 kB\nVmSize:\t   12345 kB\nVmRSS:\t 100 kB\n";
@@ -36,14 +37,15 @@ TEST(LinuxMemory, FindsBothCgroupHierarchies) {
 
 // A cgroup tree on disk: the tightest level counts, an unlimited level does not.
 TEST(LinuxMemory, CgroupRoomIsTheTightestLevel) {
-  std::filesystem::path root = std::filesystem::temp_directory_path() / ("picpress-cgroup-" + std::to_string(::getpid()));
+  std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("picpress-cgroup-" + std::to_string(::getpid()));
   auto write = [&](const std::string& dir, const std::string& max, const std::string& current) {
     std::filesystem::create_directories(root / dir);
     std::ofstream(root / dir / "memory.max") << max << "\n";
     std::ofstream(root / dir / "memory.current") << current << "\n";
   };
-  write("a", "1000000", "100000");  // room 900000
-  write("a/b", "max", "50000");     // no limit of its own
+  write("a", "1000000", "100000");       // room 900000
+  write("a/b", "max", "50000");          // no limit of its own
   write("a/b/c", "2000000", "1500000");  // room 500000
   EXPECT_EQ(CgroupRoom(root.string(), "/a/b/c", "memory.max", "memory.current"), 500000);
   EXPECT_EQ(CgroupRoom(root.string(), "/a/b", "memory.max", "memory.current"), 900000);

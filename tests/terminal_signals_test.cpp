@@ -1,5 +1,7 @@
 // Signals while the terminal is held: news through the wake-up pipe, and the emergency exit
 // that gives the terminal back when the run does not come round to it.
+#include "platform/terminal_signals.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,8 +10,6 @@
 #include <unistd.h>
 
 #include <string>
-
-#include "platform/terminal_signals.h"
 
 namespace picpress {
 namespace {

@@ -28,8 +28,10 @@ constexpr auto kPatience = 10s;  // generous for sanitizer builds; a passing run
 std::string Quote(const std::string& s) {
   std::string out = "'";
   for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }
@@ -69,17 +71,23 @@ class TmuxPicpress {
   TmuxPicpress(const TempDir& dir, int width, int height, const std::string& term = "") : dir_(dir) {
     std::random_device rd;
     socket_ = "picpress-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd());
-    std::filesystem::path script = dir.Write("run.sh",
-        "#!/bin/sh\n"
-        "cd " + Quote(dir.path().string()) + "\n"
-        "PICPRESS_LPT1=" + Quote((dir.path() / "printer.out").string()) + "; export PICPRESS_LPT1\n"
-        + (term.empty() ? "" : "TERM=" + term + "; export TERM\n") +
-        "before=$(stty -g)\n"
-        "sh -c 'echo $$ > picpress.pid; exec \"$0\"' " + Quote(PICPRESS_BINARY) + "\n"
-        "code=$?\n"
-        "if [ \"$(stty -g)\" = \"$before\" ]; then tty=restored; else tty=changed; fi\n"
-        "echo \"EXIT=$code TTY=$tty\"\n"
-        "exec sleep 600\n");
+    std::filesystem::path script =
+        dir.Write("run.sh",
+                  "#!/bin/sh\n"
+                  "cd " +
+                      Quote(dir.path().string()) +
+                      "\n"
+                      "PICPRESS_LPT1=" +
+                      Quote((dir.path() / "printer.out").string()) + "; export PICPRESS_LPT1\n" +
+                      (term.empty() ? "" : "TERM=" + term + "; export TERM\n") +
+                      "before=$(stty -g)\n"
+                      "sh -c 'echo $$ > picpress.pid; exec \"$0\"' " +
+                      Quote(PICPRESS_BINARY) +
+                      "\n"
+                      "code=$?\n"
+                      "if [ \"$(stty -g)\" = \"$before\" ]; then tty=restored; else tty=changed; fi\n"
+                      "echo \"EXIT=$code TTY=$tty\"\n"
+                      "exec sleep 600\n");
     Tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " " +
          Quote("sh " + script.string()));
   }
@@ -187,7 +195,8 @@ TEST_F(TmuxTest, ThePlotSizeFormTakesArrowsAltKeysAndEsc) {
   ASSERT_TRUE(pane.WaitFor("ROTATE:Y")) << pane.Screen();
   pane.Keys("M-h");
   ASSERT_TRUE(pane.WaitFor("EDITOR HELP")) << pane.Screen();
-  EXPECT_NE(pane.Screen().find("\u255a\u2550\u2550"), std::string::npos) << pane.Screen();  // bottom-left corner
+  EXPECT_NE(pane.Screen().find("\u255a\u2550\u2550"), std::string::npos)
+      << pane.Screen();  // bottom-left corner
   pane.Keys("x");
   ASSERT_TRUE(pane.WaitFor("Select size: Half  Full  Manual")) << pane.Screen();
   EXPECT_EQ(pane.Screen().find("EDITOR HELP"), std::string::npos) << pane.Screen();
@@ -213,7 +222,8 @@ TEST_F(TmuxTest, MonochromeTerminalWithoutAlternateScreen) {
   EXPECT_NE(attributed.find("\x1b[7mHalf"), std::string::npos) << attributed;
   for (const char* colour : {"\x1b[3", "\x1b[4"})
     for (size_t at = attributed.find(colour); at != std::string::npos; at = attributed.find(colour, at + 1))
-      EXPECT_FALSE(attributed.size() > at + 4 && attributed[at + 3] >= '0' && attributed[at + 3] <= '7' && attributed[at + 4] == 'm')
+      EXPECT_FALSE(attributed.size() > at + 4 && attributed[at + 3] >= '0' && attributed[at + 3] <= '7' &&
+                   attributed[at + 4] == 'm')
           << "colour on a monochrome terminal: " << attributed.substr(at + 1, 4);
   pane.Keys("C-c");
   ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
@@ -222,7 +232,8 @@ TEST_F(TmuxTest, MonochromeTerminalWithoutAlternateScreen) {
   EXPECT_EQ(lines.back(), "EXIT=130 TTY=restored");
   EXPECT_EQ(lines[lines.size() - 2], "   Select size: Half  Full  Manual");
   std::string screen = pane.Screen();
-  EXPECT_EQ(screen.find(kFirstQuestion), screen.rfind(kFirstQuestion)) << "dialogue written twice:\n" << screen;
+  EXPECT_EQ(screen.find(kFirstQuestion), screen.rfind(kFirstQuestion)) << "dialogue written twice:\n"
+                                                                       << screen;
 }
 
 // Waiting at a question takes no CPU time, and SIGTERM gives the terminal back and ends

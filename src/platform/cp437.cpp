@@ -58,7 +58,9 @@ constexpr LookAlike kLookAlikes[] = {
 
 }  // namespace
 
-char32_t Cp437ToUnicode(uint8_t byte) { return kGlyphs[byte]; }
+char32_t Cp437ToUnicode(uint8_t byte) {
+  return kGlyphs[byte];
+}
 
 std::optional<uint8_t> UnicodeToCp437(char32_t ch) {
   if (ch < 0x80) return std::nullopt;

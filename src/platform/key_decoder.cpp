@@ -16,7 +16,9 @@ struct Sequence {
   PcKey key;
 };
 
-constexpr PcKey Scan(uint8_t code) { return PcKey{0, code}; }
+constexpr PcKey Scan(uint8_t code) {
+  return PcKey{0, code};
+}
 
 constexpr Sequence kSequences[] = {
     // Cursor keys, normal and application mode.
@@ -89,9 +91,15 @@ std::optional<PcKey> LookUp(std::string_view afterEsc) {
   return std::nullopt;
 }
 
-DecodedKey KeyOf(PcKey key, size_t length) { return {DecodeStatus::Key, key, length}; }
-DecodedKey SkipOf(size_t length) { return {DecodeStatus::Skip, {}, length}; }
-DecodedKey PartialKey() { return {DecodeStatus::Partial, {}, 0}; }
+DecodedKey KeyOf(PcKey key, size_t length) {
+  return {DecodeStatus::Key, key, length};
+}
+DecodedKey SkipOf(size_t length) {
+  return {DecodeStatus::Skip, {}, length};
+}
+DecodedKey PartialKey() {
+  return {DecodeStatus::Partial, {}, 0};
+}
 
 // An ordinary byte as the PC keyboard gives it.
 PcKey PlainKey(uint8_t b) {
@@ -195,9 +203,12 @@ uint8_t AltScanCode(uint8_t ch) {
   static constexpr std::string_view kHomeRow = "asdfghjkl;'`";
   static constexpr std::string_view kBottomRow = "\\zxcvbnm,./";
   uint8_t c = (ch >= 'A' && ch <= 'Z') ? static_cast<uint8_t>(ch - 'A' + 'a') : ch;
-  if (size_t i = kTopRow.find(static_cast<char>(c)); i != std::string_view::npos) return static_cast<uint8_t>(16 + i);
-  if (size_t i = kHomeRow.find(static_cast<char>(c)); i != std::string_view::npos) return static_cast<uint8_t>(30 + i);
-  if (size_t i = kBottomRow.find(static_cast<char>(c)); i != std::string_view::npos) return static_cast<uint8_t>(43 + i);
+  if (size_t i = kTopRow.find(static_cast<char>(c)); i != std::string_view::npos)
+    return static_cast<uint8_t>(16 + i);
+  if (size_t i = kHomeRow.find(static_cast<char>(c)); i != std::string_view::npos)
+    return static_cast<uint8_t>(30 + i);
+  if (size_t i = kBottomRow.find(static_cast<char>(c)); i != std::string_view::npos)
+    return static_cast<uint8_t>(43 + i);
   if (c >= '1' && c <= '9') return static_cast<uint8_t>(120 + (c - '1'));
   if (c == '0') return 129;
   if (c == '-') return 130;

@@ -45,13 +45,16 @@ std::optional<int64_t> KilobytesField(std::string_view text, std::string_view ke
   return std::nullopt;
 }
 
-std::optional<int64_t> FileNumber(const std::string& path) { return ParseNumber(ReadWholeFile(path)); }
+std::optional<int64_t> FileNumber(const std::string& path) {
+  return ParseNumber(ReadWholeFile(path));
+}
 
 std::optional<int64_t> AddressSpaceLeft() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
   std::optional<int64_t> size = VmSizeBytes(ReadWholeFile("/proc/self/status"));
-  int64_t cap = limit.rlim_cur > static_cast<rlim_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(limit.rlim_cur);
+  int64_t cap =
+      limit.rlim_cur > static_cast<rlim_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(limit.rlim_cur);
   return cap - size.value_or(0);
 }
 
@@ -72,9 +75,13 @@ std::optional<int64_t> CgroupLeft() {
 
 }  // namespace
 
-std::optional<int64_t> MemAvailableBytes(std::string_view meminfo) { return KilobytesField(meminfo, "MemAvailable"); }
+std::optional<int64_t> MemAvailableBytes(std::string_view meminfo) {
+  return KilobytesField(meminfo, "MemAvailable");
+}
 
-std::optional<int64_t> VmSizeBytes(std::string_view status) { return KilobytesField(status, "VmSize"); }
+std::optional<int64_t> VmSizeBytes(std::string_view status) {
+  return KilobytesField(status, "VmSize");
+}
 
 std::optional<int64_t> CgroupRoom(const std::string& root, std::string path, const std::string& limitFile,
                                   const std::string& usageFile) {
@@ -131,7 +138,8 @@ int64_t CombineFreeMemory(std::optional<int64_t> available, std::optional<int64_
 }
 
 int64_t LinuxFreeMemoryBytes() {
-  return CombineFreeMemory(MemAvailableBytes(ReadWholeFile("/proc/meminfo")), AddressSpaceLeft(), CgroupLeft());
+  return CombineFreeMemory(MemAvailableBytes(ReadWholeFile("/proc/meminfo")), AddressSpaceLeft(),
+                           CgroupLeft());
 }
 
 }  // namespace picpress

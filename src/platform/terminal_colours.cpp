@@ -29,8 +29,8 @@ std::vector<ColourPair> ColourPairs(int paletteSize) {
   std::vector<ColourPair> pairs;
   for (int bg = 0; bg < 8; ++bg)
     for (int fg = 0; fg < paletteSize; ++fg)
-      pairs.push_back({PairNumber(fg, bg, paletteSize), CursesColour(fg, paletteSize),
-                       CursesColour(bg, paletteSize)});
+      pairs.push_back(
+          {PairNumber(fg, bg, paletteSize), CursesColour(fg, paletteSize), CursesColour(bg, paletteSize)});
   return pairs;
 }
 

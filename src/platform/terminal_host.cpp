@@ -93,7 +93,10 @@ std::vector<std::string> Wrap(const std::string& text, int width) {
 class TerminalHost : public Host {
  public:
   TerminalHost(SCREEN* screen, const termios& saved, std::unique_ptr<TerminalSignals> signals)
-      : ports_(LinuxPrinterPorts::FromEnvironment()), screen_(screen), saved_(saved), signals_(std::move(signals)) {
+      : ports_(LinuxPrinterPorts::FromEnvironment()),
+        screen_(screen),
+        saved_(saved),
+        signals_(std::move(signals)) {
     raw();
     noecho();
     nonl();
@@ -111,8 +114,9 @@ class TerminalHost : public Host {
     if (palette_ > 0) {
       assume_default_colors(CursesColour(7, palette_), CursesColour(0, palette_));
       for (const ColourPair& p : ColourPairs(palette_))
-        if (p.number != 0) init_pair(static_cast<short>(p.number), static_cast<short>(p.foreground),
-                                     static_cast<short>(p.background));
+        if (p.number != 0)
+          init_pair(static_cast<short>(p.number), static_cast<short>(p.foreground),
+                    static_cast<short>(p.background));
     }
     alternateScreen_ = !Capability("smcup").empty();
     signals_->SetLeaveSequence(Capability("sgr0") + Capability("cnorm") + Capability("rmcup"));
@@ -187,7 +191,8 @@ class TerminalHost : public Host {
       Present(machine);
       int timeout = -1;
       if (!pending_.empty()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(pendingSince_ + kEscWait - Clock::now());
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(pendingSince_ + kEscWait - Clock::now());
         timeout = left.count() > 0 ? static_cast<int>(left.count()) : 0;
       }
       ReadInput(timeout);

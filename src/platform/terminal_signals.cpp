@@ -67,7 +67,9 @@ void OnEndSignal(int signo) {
   errno = savedErrno;
 }
 
-void OnAlarm(int) { EmergencyExit(state.endSignal != 0 ? state.endSignal : SIGALRM); }
+void OnAlarm(int) {
+  EmergencyExit(state.endSignal != 0 ? state.endSignal : SIGALRM);
+}
 
 void OnResize(int) {
   int savedErrno = errno;
@@ -122,7 +124,9 @@ void TerminalSignals::SetLeaveSequence(const std::string& bytes) {
   state.leaveLength = static_cast<sig_atomic_t>(n);
 }
 
-int TerminalSignals::WakeDescriptor() const { return state.wakeRead; }
+int TerminalSignals::WakeDescriptor() const {
+  return state.wakeRead;
+}
 
 SignalNews TerminalSignals::Take() {
   char buffer[64];
