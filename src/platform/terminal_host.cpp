@@ -30,9 +30,6 @@
 #include "platform/terminal_colours.h"
 #include "platform/terminal_signals.h"
 
-// curses.h defines these as macros, and they would clash with the Host methods.
-#undef Beep
-
 namespace picpress {
 namespace {
 
@@ -295,11 +292,12 @@ class TerminalHost : public Host {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     // The terminal went away: the run ends as on a hang-up.
     if (n <= 0) EndProgram(128 + SIGHUP);
-    bool wasEmpty = pending_.empty();
+    size_t before = pending_.size();
     pending_.append(buffer, static_cast<size_t>(n));
     Decode(false);
-    if (!pending_.empty() && wasEmpty) pendingSince_ = Clock::now();
-    if (pending_.empty()) pendingSince_ = Clock::now();
+    // The wait for the rest of a sequence counts from the arrival of its first byte.
+    size_t consumed = before + static_cast<size_t>(n) - pending_.size();
+    if (!pending_.empty() && consumed >= before) pendingSince_ = Clock::now();
   }
 
   void FinishLoneEsc() {
