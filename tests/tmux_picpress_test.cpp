@@ -1,0 +1,284 @@
+// The real picpress on a real terminal: tmux runs it in a detached pane of a chosen size, keys
+// go in with send-keys, and the pane is read back with capture-pane. Each test has its own
+// tmux server (socket) and stops it at the end.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+
+namespace picpress::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPatience = 10s;  // generous for sanitizer builds; a passing run takes far less
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  return out + "'";
+}
+
+// Runs a shell command; its standard output.
+std::string Shell(const std::string& command, int* status = nullptr) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  int rc = ::pclose(pipe);
+  if (status) *status = rc;
+  return output;
+}
+
+bool HaveTmux() {
+  int status = 0;
+  Shell("command -v tmux >/dev/null 2>&1", &status);
+  return status == 0;
+}
+
+std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One tmux server with one pane running picpress through a small script that records the
+// program's pid and, once it ends, its exit code and whether the terminal's mode is as it was
+// before, as "EXIT=n TTY=restored" on the normal screen.
+class TmuxPicpress {
+ public:
+  // `term`, when given, is the terminal type picpress is told it runs on.
+  TmuxPicpress(const TempDir& dir, int width, int height, const std::string& term = "") : dir_(dir) {
+    std::random_device rd;
+    socket_ = "picpress-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd());
+    std::filesystem::path script =
+        dir.Write("run.sh",
+                  "#!/bin/sh\n"
+                  "cd " +
+                      Quote(dir.path().string()) +
+                      "\n"
+                      "PICPRESS_LPT1=" +
+                      Quote((dir.path() / "printer.out").string()) + "; export PICPRESS_LPT1\n" +
+                      (term.empty() ? "" : "TERM=" + term + "; export TERM\n") +
+                      "before=$(stty -g)\n"
+                      "sh -c 'echo $$ > picpress.pid; exec \"$0\"' " +
+                      Quote(PICPRESS_BINARY) +
+                      "\n"
+                      "code=$?\n"
+                      "if [ \"$(stty -g)\" = \"$before\" ]; then tty=restored; else tty=changed; fi\n"
+                      "echo \"EXIT=$code TTY=$tty\"\n"
+                      "exec sleep 600\n");
+    Tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " " +
+         Quote("sh " + script.string()));
+  }
+  ~TmuxPicpress() { Tmux("kill-server"); }
+
+  std::string Tmux(const std::string& arguments, int* status = nullptr) const {
+    return Shell("env -u TMUX tmux -u -f /dev/null -L " + socket_ + " " + arguments + " 2>&1", status);
+  }
+  std::string Screen() const { return Tmux("capture-pane -p"); }
+  std::string ScreenWithAttributes() const { return Tmux("capture-pane -p -e"); }
+  void Keys(const std::string& keys) const { Tmux("send-keys " + keys); }
+  bool AlternateScreen() const { return Tmux("display-message -p '#{alternate_on}'") == "1\n"; }
+
+  // Polls the pane until `wanted` is on it; false after kPatience.
+  bool WaitFor(const std::string& wanted) const {
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Screen().find(wanted) != std::string::npos) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  pid_t ProgramPid() const {
+    std::string text = ReadFile(dir_.path() / "picpress.pid");
+    return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
+  }
+
+ private:
+  const TempDir& dir_;
+  std::string socket_;
+};
+
+// The pane's text lines, trailing empty lines dropped.
+std::vector<std::string> Lines(const std::string& screen) {
+  std::vector<std::string> lines;
+  std::stringstream in(screen);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+const char* const kFirstQuestion = "Select  0)Epson  1)LaserJet :";
+const char* const kFilePrompt = "Enter PIC filename:";
+
+class TmuxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed: the terminal runs are skipped";
+    dir.Write("SALES.PIC", PicFile(""));
+    dir.Write("printer.out", "");
+    // A name with control bytes: they must show as their CP437 glyphs, never act on the
+    // terminal (Esc [ 2 J would clear it).
+    dir.Write("\x01\xc9\x1b[2J.PIC", PicFile(""));
+  }
+  TempDir dir;
+};
+
+TEST_F(TmuxTest, DialogueToTheFilePromptAndBackToTheShell) {
+  TmuxPicpress pane(dir, 80, 25);
+  ASSERT_TRUE(pane.WaitFor(kFirstQuestion)) << pane.Screen();
+  EXPECT_TRUE(pane.AlternateScreen());
+  pane.Keys("Enter Enter Enter Enter");
+  ASSERT_TRUE(pane.WaitFor(kFilePrompt)) << pane.Screen();
+  std::string screen = pane.Screen();
+  EXPECT_NE(screen.find("SALES"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Bytes free"), std::string::npos) << screen;
+  const std::string glyphs = "\u263a\u2554\u2190[2J";  // smiley, double corner, left arrow
+  EXPECT_NE(screen.find(glyphs), std::string::npos) << screen;
+
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
+  EXPECT_FALSE(pane.AlternateScreen());
+  // The dialogue stays on the normal screen, row for row, with the exit code right after it.
+  std::vector<std::string> lines = Lines(pane.Screen());
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.back(), "EXIT=0 TTY=restored");
+  EXPECT_EQ(lines[lines.size() - 2], kFilePrompt);
+  EXPECT_EQ(lines[1], kFirstQuestion);
+  EXPECT_NE(pane.Screen().find(glyphs), std::string::npos);
+}
+
+TEST_F(TmuxTest, CtrlCEndsTheRunWithCode130) {
+  TmuxPicpress pane(dir, 80, 25);
+  ASSERT_TRUE(pane.WaitFor(kFirstQuestion)) << pane.Screen();
+  pane.Keys("1 C-c");
+  ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
+  std::vector<std::string> lines = Lines(pane.Screen());
+  EXPECT_EQ(lines.back(), "EXIT=130 TTY=restored");
+  EXPECT_FALSE(pane.AlternateScreen());
+  EXPECT_NE(pane.Screen().find(std::string(kFirstQuestion) + " 1"), std::string::npos) << pane.Screen();
+}
+
+// The plot-size form gets its keys through the terminal: Right arrow on the menu, Alt-H and
+// Alt-C as the Esc-prefixed bytes that tmux sends for Meta, and a lone Esc, which must not
+// wait for a sequence that never comes.
+TEST_F(TmuxTest, ThePlotSizeFormTakesArrowsAltKeysAndEsc) {
+  TmuxPicpress pane(dir, 80, 25);
+  ASSERT_TRUE(pane.WaitFor(kFirstQuestion)) << pane.Screen();
+  pane.Keys("Enter Enter Enter Enter");
+  ASSERT_TRUE(pane.WaitFor(kFilePrompt)) << pane.Screen();
+  pane.Keys("SALES Enter");
+  ASSERT_TRUE(pane.WaitFor("Select size:")) << pane.Screen();
+  pane.Keys("Right Right Enter");
+  ASSERT_TRUE(pane.WaitFor("ROTATE:Y")) << pane.Screen();
+  pane.Keys("M-h");
+  ASSERT_TRUE(pane.WaitFor("EDITOR HELP")) << pane.Screen();
+  EXPECT_NE(pane.Screen().find("\u255a\u2550\u2550"), std::string::npos)
+      << pane.Screen();  // bottom-left corner
+  pane.Keys("x");
+  ASSERT_TRUE(pane.WaitFor("Select size: Half  Full  Manual")) << pane.Screen();
+  EXPECT_EQ(pane.Screen().find("EDITOR HELP"), std::string::npos) << pane.Screen();
+  pane.Keys("M-c 2 . 5 Escape");
+  ASSERT_TRUE(pane.WaitFor("Eject after printing(Y/N):")) << pane.Screen();
+  EXPECT_NE(pane.Screen().find("TM:2.5 "), std::string::npos) << pane.Screen();
+  pane.Keys("C-c");
+  ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
+  EXPECT_EQ(Lines(pane.Screen()).back(), "EXIT=130 TTY=restored");
+}
+
+// A terminal without colours and without a screen of its own (a VT100): picpress plays the
+// monochrome adapter, whose menu highlight is reverse video, and at the end leaves the
+// dialogue where it is, with the shell going on below it rather than a second copy.
+TEST_F(TmuxTest, MonochromeTerminalWithoutAlternateScreen) {
+  TmuxPicpress pane(dir, 80, 25, "vt100");
+  ASSERT_TRUE(pane.WaitFor(kFirstQuestion)) << pane.Screen();
+  pane.Keys("Enter Enter Enter Enter");
+  ASSERT_TRUE(pane.WaitFor(kFilePrompt)) << pane.Screen();
+  pane.Keys("SALES Enter");
+  ASSERT_TRUE(pane.WaitFor("Select size:")) << pane.Screen();
+  std::string attributed = pane.ScreenWithAttributes();
+  EXPECT_NE(attributed.find("\x1b[7mHalf"), std::string::npos) << attributed;
+  for (const char* colour : {"\x1b[3", "\x1b[4"})
+    for (size_t at = attributed.find(colour); at != std::string::npos; at = attributed.find(colour, at + 1))
+      EXPECT_FALSE(attributed.size() > at + 4 && attributed[at + 3] >= '0' && attributed[at + 3] <= '7' &&
+                   attributed[at + 4] == 'm')
+          << "colour on a monochrome terminal: " << attributed.substr(at + 1, 4);
+  pane.Keys("C-c");
+  ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
+  std::vector<std::string> lines = Lines(pane.Screen());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), "EXIT=130 TTY=restored");
+  EXPECT_EQ(lines[lines.size() - 2], "   Select size: Half  Full  Manual");
+  std::string screen = pane.Screen();
+  EXPECT_EQ(screen.find(kFirstQuestion), screen.rfind(kFirstQuestion)) << "dialogue written twice:\n"
+                                                                       << screen;
+}
+
+// Waiting at a question takes no CPU time, and SIGTERM gives the terminal back and ends
+// with 128 + 15.
+TEST_F(TmuxTest, WaitsWithoutSpinningAndEndsOnSigterm) {
+  TmuxPicpress pane(dir, 80, 25);
+  ASSERT_TRUE(pane.WaitFor(kFirstQuestion)) << pane.Screen();
+  pid_t pid = pane.ProgramPid();
+  ASSERT_GT(pid, 0);
+  auto cpuTicks = [pid] {
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    std::stringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+      if (i == 14 || i == 15) ticks += std::stol(field);  // utime, stime
+    return ticks;
+  };
+  long before = cpuTicks();
+  std::this_thread::sleep_for(400ms);
+  EXPECT_LE(cpuTicks() - before, 3) << "busy while waiting for a key";
+
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
+  EXPECT_EQ(Lines(pane.Screen()).back(), "EXIT=143 TTY=restored");
+  EXPECT_FALSE(pane.AlternateScreen());
+}
+
+// Too small a terminal shows a notice; keys typed meanwhile wait, and once the terminal is
+// large enough the screen comes and the keys take effect.
+TEST_F(TmuxTest, TooSmallATerminalShowsANoticeUntilResized) {
+  TmuxPicpress pane(dir, 60, 20);
+  ASSERT_TRUE(pane.WaitFor("needs a terminal of at least 80 columns")) << pane.Screen();
+  EXPECT_EQ(pane.Screen().find("Select"), std::string::npos);
+  pane.Keys("Enter Enter Enter Enter");
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(pane.Screen().find(kFilePrompt), std::string::npos) << pane.Screen();
+  pane.Tmux("resize-window -x 80 -y 25");
+  ASSERT_TRUE(pane.WaitFor(kFilePrompt)) << pane.Screen();
+  EXPECT_NE(pane.Screen().find(kFirstQuestion), std::string::npos);
+  EXPECT_EQ(pane.Screen().find("needs a terminal"), std::string::npos) << pane.Screen();
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
+  EXPECT_EQ(Lines(pane.Screen()).back(), "EXIT=0 TTY=restored");
+}
+
+}  // namespace
+}  // namespace picpress::test
