@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -163,7 +164,8 @@ TEST_P(EndToEndMode, PrintedFileIsTheScriptedStreamAndThePreviewDrawsItsPages) {
     EXPECT_GT(tools::CountDots(page), 1000);
     tools::GreyImage png;
     std::string error;
-    ASSERT_TRUE(tools::ReadGreyPng((dir.path() / (p == 0 ? "OUT.png" : "OUT-2.png")).string(), png, error)) << error;
+    ASSERT_TRUE(tools::ReadGreyPng((dir.path() / (p == 0 ? "OUT.png" : "OUT-2.png")).string(), png, error))
+        << error;
     ASSERT_EQ(png.width, page.width);
     ASSERT_EQ(png.height, page.height);
     long wrong = 0;
@@ -206,6 +208,8 @@ TEST_F(EndToEnd, EscWhileThePrinterHoldsUpTheWritesEndsThatChart) {
   // Held open from the start: picpress refuses a FIFO that nobody reads.
   int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
+  // Closed however the test ends, so that a picpress still writing gets EPIPE and ends.
+  std::unique_ptr<int, void (*)(int*)> closeReader(&reader, [](int* fd) { ::close(*fd); });
   const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
   ASSERT_GT(capacity, 0);
   std::string captured;
@@ -220,13 +224,12 @@ TEST_F(EndToEnd, EscWhileThePrinterHoldsUpTheWritesEndsThatChart) {
     ASSERT_TRUE(full) << pane.Screen();
     EXPECT_NE(pane.Screen().find("Printing"), std::string::npos) << pane.Screen();
     pane.Keys("Escape");
-    // A slow reader: the rest of the chart would take about a second to go through, far longer
-    // than the key takes to arrive.
+    // A slow reader, 4 KB a look: the rest of the chart would take seconds to go through,
+    // far longer than the key takes to arrive.
     bool closed = PollUntil([&] {
       char buffer[4096];
       ssize_t n = ::read(reader, buffer, sizeof buffer);
       if (n > 0) captured.append(buffer, static_cast<size_t>(n));
-      std::this_thread::sleep_for(5ms);
       return n == 0;  // picpress closed its end
     });
     ASSERT_TRUE(closed) << pane.Screen();
@@ -234,7 +237,6 @@ TEST_F(EndToEnd, EscWhileThePrinterHoldsUpTheWritesEndsThatChart) {
     pane.Keys("Enter");
     ASSERT_EQ(pane.WaitForExit(), 0) << pane.Screen();
   }
-  ::close(reader);
 
   const std::string full = ScriptedStream(dir, "1\r0\r\r", {kCharts[1]});
   const std::string endBlock = "\x1b*rB\f";

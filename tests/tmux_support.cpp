@@ -94,7 +94,9 @@ TmuxPicpress::TmuxPicpress(const TempDir& dir, const TmuxOptions& options) : dir
        Quote("sh " + script.string()));
 }
 
-TmuxPicpress::~TmuxPicpress() { Tmux("kill-server"); }
+TmuxPicpress::~TmuxPicpress() {
+  Tmux("kill-server");
+}
 
 std::string TmuxPicpress::Tmux(const std::string& arguments, int* status) const {
   return Shell("env -u TMUX tmux -u -f /dev/null -L " + socket_ + " " + arguments + " 2>&1", status);

@@ -22,24 +22,6 @@ std::string ReadFile(const std::filesystem::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-struct ReadBack {
-  bool ok = false;
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> grey;  // 8-bit grey, row after row
-};
-
-ReadBack ReadPng(const std::filesystem::path& path) {
-  GreyImage image;
-  std::string error;
-  ReadBack r;
-  r.ok = ReadGreyPng(path.string(), image, error);
-  r.width = image.width;
-  r.height = image.height;
-  r.grey = std::move(image.grey);
-  return r;
-}
-
 uint32_t BigEndian32(const std::string& s, size_t at) {
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
@@ -62,8 +44,8 @@ TEST(PngWriter, RoundTripKeepsEveryDotAndTheResolution) {
   std::string error;
   ASSERT_TRUE(WritePagePng(page, path.string(), error)) << error;
 
-  ReadBack back = ReadPng(path);
-  ASSERT_TRUE(back.ok);
+  GreyImage back;
+  ASSERT_TRUE(ReadGreyPng(path.string(), back, error)) << error;
   ASSERT_EQ(back.width, 21);
   ASSERT_EQ(back.height, 5);
   for (int y = 0; y < 5; ++y) {
@@ -131,10 +113,12 @@ TEST(PreviewProgram, WritesOnePngPerPage) {
   const std::string esc = "\x1b";
   std::string pass = "\n" + esc + "L" + std::string("\x02\x00\xff\xff", 4) + "\r" + esc + "2\f";
   std::filesystem::path stream = dir.Write("fx.prn", pass + pass);
-  EXPECT_EQ(RunPreview(stream, dir.path() / "out.png", dir.path() / "err"), 0) << ReadFile(dir.path() / "err");
+  EXPECT_EQ(RunPreview(stream, dir.path() / "out.png", dir.path() / "err"), 0)
+      << ReadFile(dir.path() / "err");
   for (const char* name : {"out.png", "out-2.png"}) {
-    ReadBack back = ReadPng(dir.path() / name);
-    ASSERT_TRUE(back.ok) << name;
+    GreyImage back;
+    std::string error;
+    ASSERT_TRUE(ReadGreyPng((dir.path() / name).string(), back, error)) << error;
     EXPECT_EQ(back.width, 1020);
     EXPECT_EQ(back.height, 2376);
     EXPECT_EQ(back.grey[36 * 1020 + 0], 0);  // top pin of the first column after one line feed
