@@ -194,8 +194,10 @@ TEST_F(EndToEnd, EscWhileTheChartIsBuiltEndsTheRunWithNothingPrinted) {
   ASSERT_TRUE(StartUp(pane, "1 Enter 0 Enter Enter"));
   ASSERT_TRUE(AskForChart(pane, "MANY", "Right Enter", "y Enter Escape"));
   ASSERT_EQ(pane.WaitForExit(), 0) << pane.Screen();
-  EXPECT_NE(pane.Screen().find("Building ByteArray"), std::string::npos) << pane.Screen();
-  EXPECT_EQ(pane.Screen().find("Printing"), std::string::npos) << pane.Screen();
+  // The run ended inside the build: its progress line is the dialogue's last.
+  std::vector<std::string> lines = Lines(pane.Screen());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Building ByteArray") << pane.Screen();
   EXPECT_TRUE(!std::filesystem::exists(Capture()) || std::filesystem::file_size(Capture()) == 0);
 }
 
