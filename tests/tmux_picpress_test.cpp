@@ -1,134 +1,21 @@
-// The real picpress on a real terminal: tmux runs it in a detached pane of a chosen size, keys
-// go in with send-keys, and the pane is read back with capture-pane. Each test has its own
-// tmux server (socket) and stops it at the end.
+// The real picpress on a real terminal, in a tmux pane: the dialogue, the keys a terminal
+// sends, signals, and terminals too small or without colours.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <functional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "test_support.h"
+#include "tmux_support.h"
 
 namespace picpress::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr auto kPatience = 10s;  // generous for sanitizer builds; a passing run takes far less
-
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'')
-      out += "'\\''";
-    else
-      out += c;
-  }
-  return out + "'";
-}
-
-// Runs a shell command; its standard output.
-std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  int rc = ::pclose(pipe);
-  if (status) *status = rc;
-  return output;
-}
-
-bool HaveTmux() {
-  int status = 0;
-  Shell("command -v tmux >/dev/null 2>&1", &status);
-  return status == 0;
-}
-
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// One tmux server with one pane running picpress through a small script that records the
-// program's pid and, once it ends, its exit code and whether the terminal's mode is as it was
-// before, as "EXIT=n TTY=restored" on the normal screen.
-class TmuxPicpress {
- public:
-  // `term`, when given, is the terminal type picpress is told it runs on.
-  TmuxPicpress(const TempDir& dir, int width, int height, const std::string& term = "") : dir_(dir) {
-    std::random_device rd;
-    socket_ = "picpress-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd());
-    std::filesystem::path script =
-        dir.Write("run.sh",
-                  "#!/bin/sh\n"
-                  "cd " +
-                      Quote(dir.path().string()) +
-                      "\n"
-                      "PICPRESS_LPT1=" +
-                      Quote((dir.path() / "printer.out").string()) + "; export PICPRESS_LPT1\n" +
-                      (term.empty() ? "" : "TERM=" + term + "; export TERM\n") +
-                      "before=$(stty -g)\n"
-                      "sh -c 'echo $$ > picpress.pid; exec \"$0\"' " +
-                      Quote(PICPRESS_BINARY) +
-                      "\n"
-                      "code=$?\n"
-                      "if [ \"$(stty -g)\" = \"$before\" ]; then tty=restored; else tty=changed; fi\n"
-                      "echo \"EXIT=$code TTY=$tty\"\n"
-                      "exec sleep 600\n");
-    Tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " " +
-         Quote("sh " + script.string()));
-  }
-  ~TmuxPicpress() { Tmux("kill-server"); }
-
-  std::string Tmux(const std::string& arguments, int* status = nullptr) const {
-    return Shell("env -u TMUX tmux -u -f /dev/null -L " + socket_ + " " + arguments + " 2>&1", status);
-  }
-  std::string Screen() const { return Tmux("capture-pane -p"); }
-  std::string ScreenWithAttributes() const { return Tmux("capture-pane -p -e"); }
-  void Keys(const std::string& keys) const { Tmux("send-keys " + keys); }
-  bool AlternateScreen() const { return Tmux("display-message -p '#{alternate_on}'") == "1\n"; }
-
-  // Polls the pane until `wanted` is on it; false after kPatience.
-  bool WaitFor(const std::string& wanted) const {
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Screen().find(wanted) != std::string::npos) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
-  }
-
-  pid_t ProgramPid() const {
-    std::string text = ReadFile(dir_.path() / "picpress.pid");
-    return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
-  }
-
- private:
-  const TempDir& dir_;
-  std::string socket_;
-};
-
-// The pane's text lines, trailing empty lines dropped.
-std::vector<std::string> Lines(const std::string& screen) {
-  std::vector<std::string> lines;
-  std::stringstream in(screen);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
-}
 
 const char* const kFirstQuestion = "Select  0)Epson  1)LaserJet :";
 const char* const kFilePrompt = "Enter PIC filename:";

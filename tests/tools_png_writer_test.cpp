@@ -1,7 +1,5 @@
 // The page PNG: what libpng reads back is the page, and the preview program's files and exit codes.
 #include <gtest/gtest.h>
-#include <png.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "png_reader.h"
 #include "png_writer.h"
 #include "test_support.h"
 
@@ -27,19 +26,17 @@ struct ReadBack {
   bool ok = false;
   int width = 0;
   int height = 0;
-  std::vector<png_byte> grey;  // 8-bit grey, row after row
+  std::vector<uint8_t> grey;  // 8-bit grey, row after row
 };
 
 ReadBack ReadPng(const std::filesystem::path& path) {
+  GreyImage image;
+  std::string error;
   ReadBack r;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return r;
-  image.format = PNG_FORMAT_GRAY;
-  r.width = static_cast<int>(image.width);
-  r.height = static_cast<int>(image.height);
-  r.grey.resize(PNG_IMAGE_SIZE(image));
-  r.ok = png_image_finish_read(&image, nullptr, r.grey.data(), 0, nullptr) != 0;
+  r.ok = ReadGreyPng(path.string(), image, error);
+  r.width = image.width;
+  r.height = image.height;
+  r.grey = std::move(image.grey);
   return r;
 }
 
