@@ -10,6 +10,7 @@
 #include "platform/channels.h"
 #include "platform/pc.h"
 #include "platform/scripted_host.h"
+#include "printer/print_pass.h"
 #include "render/render_pass.h"
 
 namespace picpress {
@@ -69,6 +70,23 @@ void BM_RenderFullLaserJetHiRes(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_RenderFullLaserJetHiRes)->Unit(benchmark::kMillisecond);
+
+// The printing phase of the same page: 2851 rows of 266 bytes through the channel's buffer to a
+// device that takes every write at once.
+void BM_StreamFullLaserJetHiRes(benchmark::State& state) {
+  PageRaster raster;
+  raster.RasterLines = 2850;
+  raster.RasterWords = 132;
+  raster.ByteArray.assign(static_cast<size_t>(raster.RasterLines + 1) * (raster.RasterWords + 1), 0x5AA5);
+  const PrintRequest print{"LPT1", "Y", "\x1b", 0.3f, 7, 1, 0, 0};
+  for (auto _ : state) {
+    ScriptedHost host;
+    Pc pc(host);
+    PrintRaster(pc, 1, print, raster);
+    benchmark::DoNotOptimize(host.printed["LPT1"].size());
+  }
+}
+BENCHMARK(BM_StreamFullLaserJetHiRes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace picpress

@@ -15,7 +15,7 @@ PICPRESS_LPT1="$capture" "$top/build/picpress" || status=$?
 cd "$top"
 if [ -s "$capture" ] && [ -x build/picpress-preview ]; then
   if build/picpress-preview "$capture" capture/page.png; then
-    echo "The printer's pages are in: $(ls "$top"/capture/page*.png | tr '\n' ' ')"
+    echo "The printer's pages, one PNG each: $(ls -v "$top"/capture/page*.png | tr '\n' ' ')"
   fi
 else
   echo "Nothing was printed; the capture file is $capture."

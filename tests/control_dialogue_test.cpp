@@ -205,3 +205,58 @@ TEST_F(FileChoice, CtrlCEndsTheRunAsAnInterrupt) {
 
 }  // namespace
 }  // namespace picpress::test
+
+namespace picpress::test {
+namespace {
+
+// One chart printed on an Epson FX at the Half size, or with the left margin typed in Manual;
+// returns the stream LPT1 received.
+std::string PrintOnce(const std::string& plotKeys, const std::string& eject) {
+  TempDir dir;
+  dir.Write("C.PIC", PicFile(""));
+  ScriptedHost host;
+  host.currentDirectory = dir.path();
+  host.Type("0\r0\r0\r\rC\r");
+  for (char c : plotKeys) {
+    if (c == '<') host.Press(Extended(ScanCode::Left));
+    else if (c == '~') host.Press(Extended(ScanCode::AltC));
+    else host.Type(std::string(1, c));
+  }
+  host.Type(eject + "\r\r");
+  RunResult r = RunWith(host);
+  EXPECT_EQ(r.exitCode, 0) << r.screen;
+  EXPECT_EQ(host.KeysLeft(), 0u) << r.screen;
+  return host.printed["LPT1"];
+}
+
+TEST(MainLoop, OnlyYOrLowerCaseYEjectsThePage) {
+  struct Case {
+    const char* answer;
+    bool formFeed;
+  } cases[] = {{"y", true}, {"Y", true}, {"n", false}, {"N", false}, {"", false}, {"yes", false}, {" y ", true}};
+  for (const Case& c : cases) {
+    std::string stream = PrintOnce("\r", c.answer);
+    // The last FX pass ends with its ESC "J" 23 feed; then ESC "2" and, to eject, a form feed.
+    ASSERT_GE(stream.size(), 4u) << c.answer;
+    EXPECT_EQ(stream.substr(stream.size() - 4), c.formFeed ? "\x17\x1b" "2\x0c" : "\x4a\x17\x1b" "2")
+        << '"' << c.answer << '"';
+  }
+}
+
+TEST(MainLoop, TheLeftMarginReachesThePrinterInTenthsRoundedHalfToEven) {
+  struct Case {
+    const char* lm;
+    size_t blanks;
+  } cases[] = {{"1", 10}, {".7", 7}, {".25", 2}, {".35", 4}, {"0", 0}};
+  for (const Case& c : cases) {
+    // Manual: Enter keeps TM, Alt-C clears LM, the value, Esc leaves.
+    std::string stream = PrintOnce(std::string("<\r\r~") + c.lm + "\x1b", "n");
+    size_t graphics = stream.find("\x1bL");
+    ASSERT_NE(graphics, std::string::npos) << c.lm;
+    size_t first = stream.find_last_not_of(' ', graphics - 1);
+    EXPECT_EQ(graphics - 1 - first, c.blanks) << "LM " << c.lm;
+  }
+}
+
+}  // namespace
+}  // namespace picpress::test

@@ -75,7 +75,7 @@ TEST(LinuxPrinterPorts, TableWordsAndStatusFollowTheDevices) {
                            {'3', (dir.path() / "to-be-made.prn").string()},
                            {'4', dir.path().string()}});
   Machine m;
-  ports.PowerOn(m);
+  ports.FillPortTable(m);
   EXPECT_EQ(m.BiosWord(0x08), 0x378);
   EXPECT_EQ(m.BiosWord(0x0A), 0) << "nothing can be made there";
   EXPECT_EQ(m.BiosWord(0x0C), 0x3BC) << "a mapped file is made by the first print";

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 
 #include "platform/console.h"
+#include "platform/linux_printer.h"
 #include "platform/screen_text.h"
 #include "printer_test_support.h"
+#include "test_support.h"
 
 namespace picpress::test {
 namespace {
@@ -114,6 +117,19 @@ TEST(PortCheck, APortWithoutDeviceReadsNotReadyAndRetryFindsItLater) {
   CheckOutcome out = Check(host, "LPT3");
   EXPECT_EQ(out.messages, 2);
   EXPECT_FALSE(out.ended);
+}
+
+TEST(PortCheck, APrinterConnectedAtThePromptIsFoundByRetry) {
+  TempDir dir;
+  std::filesystem::path device = dir.path() / "usb" / "lp0";
+  ScriptedHost host;
+  host.realPorts = LinuxPrinterPorts({{'1', device.string()}});
+  // The device's directory appears only when the user connects the printer, before R.
+  host.Then([&] { std::filesystem::create_directories(device.parent_path()); }).Type("r");
+  CheckOutcome out = Check(host, "LPT1");
+  EXPECT_FALSE(out.ended);
+  EXPECT_EQ(out.messages, 1);
+  EXPECT_EQ(out.keysLeft, 0u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/terminal_signals.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -23,6 +24,9 @@ std::pair<int, std::string> InChild(Body body) {
   if (child == 0) {
     ::dup2(out[1], STDOUT_FILENO);
     ::close(out[0]);
+    // The runtime's own words on a deliberate terminate are not the test's output.
+    int quiet = ::open("/dev/null", O_WRONLY);
+    if (quiet >= 0) ::dup2(quiet, STDERR_FILENO);
     ::_exit(body());
   }
   ::close(out[1]);

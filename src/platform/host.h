@@ -52,6 +52,9 @@ class Host {
   // Free memory: what one raster allocation can really obtain, capped at 2^31 - 1.
   virtual int64_t FreeMemoryBytes() = 0;
 
+  // Fills the BIOS parallel-port table from the printer devices present now, so that a printer
+  // connected while the program runs is found when the user retries.
+  virtual void ScanPrinterPorts(Machine& machine) = 0;
   // The printer status register (I/O port base + 1) of the port whose table word is `base`.
   virtual uint8_t ReadPrinterStatus(uint16_t base) = 0;
   // Opens the printer device that a DOS device name such as "LPT1" names.

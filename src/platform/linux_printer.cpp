@@ -193,7 +193,7 @@ bool LinuxPrinterPorts::Present(char port, const std::string& path) const {
   return ::stat(ParentDirectory(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void LinuxPrinterPorts::PowerOn(Machine& machine) const {
+void LinuxPrinterPorts::FillPortTable(Machine& machine) const {
   for (int n = 1; n <= kTablePorts; ++n) {
     char port = static_cast<char>('0' + n);
     bool present = Present(port, PathFor(std::string("LPT") + port));

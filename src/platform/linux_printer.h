@@ -28,7 +28,7 @@ class LinuxPrinterPorts {
   std::string PathFor(const std::string& portName) const;
   // Fills the BIOS parallel-port table for LPT1..LPT4: a port's word is its usual I/O base
   // exactly when its device exists (or, for a mapped path, when the file can be made there).
-  void PowerOn(Machine& machine) const;
+  void FillPortTable(Machine& machine) const;
   // The status register of the port whose table word is `base`: the LPGETSTATUS byte of a
   // parallel or USB printer device, ready for a file, a FIFO or any other device, and
   // kPrinterStatusNoDevice when the device is missing or cannot be opened.

@@ -39,6 +39,8 @@ uint8_t PeekVideo(Pc& pc, uint16_t segment, uint16_t offset) { return *VideoByte
 
 void PokeVideo(Pc& pc, uint16_t segment, uint16_t offset, uint8_t value) { *VideoByte(pc, segment, offset) = value; }
 
+void RescanPrinterPorts(Pc& pc) { pc.host.ScanPrinterPorts(pc.machine); }
+
 uint8_t InPort(Pc& pc, uint16_t port) {
   VideoState& v = pc.machine.video;
   if (port == kCgaStatusPort) {

@@ -27,6 +27,9 @@ uint8_t PeekBios(const Pc& pc, uint16_t offset);
 uint8_t PeekVideo(Pc& pc, uint16_t segment, uint16_t offset);
 void PokeVideo(Pc& pc, uint16_t segment, uint16_t offset, uint8_t value);
 
+// Reads the parallel-port table anew from the devices present now.
+void RescanPrinterPorts(Pc& pc);
+
 // One byte from an I/O port: the CGA status port, or a printer's status register at base + 1.
 uint8_t InPort(Pc& pc, uint16_t port);
 

@@ -27,17 +27,28 @@ class CapturedDevice : public OutputDevice {
 ScriptedHost::ScriptedHost() = default;
 
 ScriptedHost& ScriptedHost::Type(const std::string& text) {
-  for (char c : text) keys_.push_back({Ascii(static_cast<uint8_t>(c)), false, 0});
+  for (char c : text) Add({Ascii(static_cast<uint8_t>(c)), false, 0, {}});
   return *this;
 }
 
 ScriptedHost& ScriptedHost::Press(PcKey key) {
-  keys_.push_back({key, false, 0});
+  Add({key, false, 0, {}});
+  return *this;
+}
+
+void ScriptedHost::Add(ScriptKey key) {
+  key.before = std::move(pendingAction_);
+  pendingAction_ = nullptr;
+  keys_.push_back(std::move(key));
+}
+
+ScriptedHost& ScriptedHost::Then(std::function<void()> action) {
+  pendingAction_ = std::move(action);
   return *this;
 }
 
 ScriptedHost& ScriptedHost::PressDuringPass(PcKey key, int afterPolls) {
-  keys_.push_back({key, true, afterPolls});
+  Add({key, true, afterPolls, {}});
   return *this;
 }
 
@@ -50,8 +61,7 @@ void ScriptedHost::PowerOn(Machine& machine) {
     machine.video.memory[i] = ' ';
     machine.video.memory[i + 1] = 0x07;
   }
-  for (int n = 0; n < 4; ++n) machine.SetBiosWord(kBiosParallelTable + 2 * n, portBase[n]);
-  if (realPorts) realPorts->PowerOn(machine);
+  ScanPrinterPorts(machine);
   machine.biosData[kBiosCrtPortLow] = adapter == Adapter::Mda ? 0xB4 : 0xD4;
   if (adapter == Adapter::Mda) {
     machine.video.cursorStart = 12;
@@ -69,9 +79,10 @@ PcKey ScriptedHost::WaitKey(const Machine& machine) {
   if (keys_.empty())
     throw ScriptExhausted("the program waits for a key the script does not have; screen:\n" +
                           ScreenText(machine));
-  PcKey key = keys_.front().key;
+  ScriptKey next = std::move(keys_.front());
   keys_.pop_front();
-  return key;
+  if (next.before) next.before();
+  return next.key;
 }
 
 std::optional<PcKey> ScriptedHost::PollKey(const Machine&) {
@@ -81,9 +92,15 @@ std::optional<PcKey> ScriptedHost::PollKey(const Machine&) {
     --keys_.front().afterPolls;
     return std::nullopt;
   }
-  PcKey key = keys_.front().key;
+  ScriptKey next = std::move(keys_.front());
   keys_.pop_front();
-  return key;
+  if (next.before) next.before();
+  return next.key;
+}
+
+void ScriptedHost::ScanPrinterPorts(Machine& machine) {
+  for (int n = 0; n < 4; ++n) machine.SetBiosWord(kBiosParallelTable + 2 * n, portBase[n]);
+  if (realPorts) realPorts->FillPortTable(machine);
 }
 
 uint8_t ScriptedHost::ReadPrinterStatus(uint16_t base) {

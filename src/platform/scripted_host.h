@@ -3,6 +3,7 @@
 // as text and attributes, printer bytes are captured, and port status, free memory, free disk
 // and the current directory are set by the test.
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -24,6 +25,7 @@ struct ScriptKey {
   PcKey key;
   bool byPoll = false;  // offered only to a look without waiting (a key pressed during a pass)
   int afterPolls = 0;   // for byPoll keys: looks that find nothing before this key is there
+  std::function<void()> before;  // runs as the key is taken
 };
 
 class ScriptedHost : public Host {
@@ -36,6 +38,9 @@ class ScriptedHost : public Host {
   ScriptedHost& Press(PcKey key);
   // A key pressed while the program runs a pass: the `afterPolls`+1-th look finds it.
   ScriptedHost& PressDuringPass(PcKey key, int afterPolls = 0);
+  // Runs `action` when the program takes the next key of the script (the user connects a
+  // printer, then presses R).
+  ScriptedHost& Then(std::function<void()> action);
   size_t KeysLeft() const { return keys_.size(); }
 
   // --- the machine ---
@@ -72,11 +77,14 @@ class ScriptedHost : public Host {
   std::string CurrentDirectory() override { return currentDirectory; }
   uint64_t FreeDiskBytes() override { return freeDisk; }
   int64_t FreeMemoryBytes() override { return freeMemory; }
+  void ScanPrinterPorts(Machine& machine) override;
   uint8_t ReadPrinterStatus(uint16_t base) override;
   std::unique_ptr<OutputDevice> OpenPrinter(const std::string& portName, OsError& error) override;
 
  private:
+  void Add(ScriptKey key);
   std::deque<ScriptKey> keys_;
+  std::function<void()> pendingAction_;
 };
 
 }  // namespace picpress

@@ -154,7 +154,7 @@ class TerminalHost : public Host {
     v.cursorStart = colour ? 6 : 12;
     v.cursorEnd = colour ? 7 : 13;
     machine.SetBiosWord(kBiosCrtPortLow, colour ? 0x3D4 : 0x3B4);
-    ports_.PowerOn(machine);
+    ports_.FillPortTable(machine);
   }
 
   void Present(const Machine& machine) override {
@@ -208,6 +208,7 @@ class TerminalHost : public Host {
   std::string CurrentDirectory() override { return LinuxCurrentDirectory(); }
   uint64_t FreeDiskBytes() override { return LinuxFreeDiskBytes(); }
   int64_t FreeMemoryBytes() override { return LinuxFreeMemoryBytes(); }
+  void ScanPrinterPorts(Machine& machine) override { ports_.FillPortTable(machine); }
   uint8_t ReadPrinterStatus(uint16_t base) override { return ports_.ReadStatus(base); }
   std::unique_ptr<OutputDevice> OpenPrinter(const std::string& portName, OsError& error) override {
     return ports_.Open(portName, error);

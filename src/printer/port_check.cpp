@@ -26,6 +26,9 @@ bool PrinterReady(Pc& pc, const std::string& portName) {
 
 void CheckPrinterPort(Pc& pc, const std::string& portName) {
   for (;;) {
+    // Linux printers come and go (a USB cable, a mapped file's directory): look at the devices
+    // as they are now, so that connecting the printer and pressing R is enough.
+    RescanPrinterPorts(pc);
     if (PrinterReady(pc, portName)) return;
     ConsoleWriteLine(pc, "Printer off!... Abort,Ignore,Retry");
     std::string key = WaitForKey(pc);

@@ -4,38 +4,37 @@
 #include "render/set_dot.h"
 
 namespace picpress {
+namespace {
+
+// Steps one dot at a time along the major axis; the minor axis follows a single-precision
+// accumulator advanced by repeated addition, so the last dot is computed like the others and
+// the end point is not forced. `plot` receives (major, minor).
+template <typename Plot>
+void WalkMajorAxis(int16_t major0, int16_t minor0, int16_t dMajor, int16_t dMinor, Plot plot) {
+  const int16_t n = Abs16(dMajor);
+  if (n == 0) return;
+  const float slope = static_cast<float>(dMinor) / static_cast<float>(n);
+  const int step = dMajor < 0 ? -1 : 1;
+  float accumulator = static_cast<float>(minor0);
+  int16_t major = major0;
+  for (int16_t m = 0; m < n; ++m) {
+    major = Add16(major, step);
+    accumulator = accumulator + slope;
+    plot(major, Nearest(accumulator));
+  }
+}
+
+}  // namespace
 
 void DrawLine(PageRaster& raster, int16_t X0, int16_t Y0, int16_t X1, int16_t Y1) {
   SetDot(raster, X0, Y0);
   const int16_t dx = Sub16(X1, X0);
   const int16_t dy = Sub16(Y1, Y0);
-  const int16_t adx = Abs16(dx);
-  const int16_t ady = Abs16(dy);
-  // The minor axis follows a single-precision accumulator advanced by repeated addition, so
-  // the last dot is computed like the others and the end point is not forced.
-  if (adx > ady) {
-    const int16_t n = adx;
-    const float slope = static_cast<float>(dy) / static_cast<float>(n);
-    const int step = dx < 0 ? -1 : 1;
-    float accumulator = static_cast<float>(Y0);
-    int16_t x = X0;
-    for (int16_t m = 0; m < n; ++m) {
-      x = Add16(x, step);
-      accumulator = accumulator + slope;
-      SetDot(raster, x, Nearest(accumulator));
-    }
+  // x is the major axis only when strictly longer; a 45-degree line steps along y.
+  if (Abs16(dx) > Abs16(dy)) {
+    WalkMajorAxis(X0, Y0, dx, dy, [&](int16_t x, int16_t y) { SetDot(raster, x, y); });
   } else {
-    const int16_t n = ady;
-    if (n == 0) return;
-    const float slope = static_cast<float>(dx) / static_cast<float>(n);
-    const int step = dy < 0 ? -1 : 1;
-    float accumulator = static_cast<float>(X0);
-    int16_t y = Y0;
-    for (int16_t m = 0; m < n; ++m) {
-      y = Add16(y, step);
-      accumulator = accumulator + slope;
-      SetDot(raster, Nearest(accumulator), y);
-    }
+    WalkMajorAxis(Y0, X0, dy, dx, [&](int16_t y, int16_t x) { SetDot(raster, x, y); });
   }
 }
 
