@@ -62,9 +62,10 @@ const std::vector<Chart> kCharts = {
 };
 
 // The whole run on the scripted machine: the printer's bytes.
-std::string ScriptedStream(const TempDir& dir, const std::string& answers, const std::vector<Chart>& charts) {
+std::string ScriptedStream(const std::filesystem::path& directory, const std::string& answers,
+                           const std::vector<Chart>& charts) {
   ScriptedHost host;
-  host.currentDirectory = dir.path();
+  host.currentDirectory = directory;
   // The real machine's free memory differs; the stream must not depend on it.
   host.freeMemory = 10'000'000;
   host.Type(answers);
@@ -84,13 +85,6 @@ std::string Difference(const std::string& got, const std::string& want) {
   auto [g, w] = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
   return "got " + std::to_string(got.size()) + " bytes, want " + std::to_string(want.size()) +
          "; first difference at byte " + std::to_string(g - got.begin());
-}
-
-// An 80 x 25 pane whose LPT1 is `path`.
-TmuxOptions PrinterAt(const std::filesystem::path& path) {
-  TmuxOptions options;
-  options.env["PICPRESS_LPT1"] = path.string();
-  return options;
 }
 
 // The pane from the first question to the file prompt.
@@ -117,9 +111,20 @@ class EndToEnd : public ::testing::Test {
   void SetUp() override {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed: the end-to-end terminal runs are skipped";
     const std::filesystem::path samples = std::filesystem::path(PICPRESS_SOURCE_DIR) / "samples";
-    for (const char* name : {"BAR.PIC", "LINE.PIC"}) dir.Write(name, ReadFile(samples / name));
+    for (const char* name : {"BAR.PIC", "LINE.PIC"})
+      dir.Write(std::string(kChartDirectory) + name, ReadFile(samples / name));
   }
+  // The charts have a directory of their own; the printer's file and the PNGs stay outside it.
+  static constexpr const char* kChartDirectory = "charts/";
+  std::filesystem::path Charts() const { return dir.path() / kChartDirectory; }
   std::filesystem::path Capture() const { return dir.path() / "printer.out"; }
+  // An 80 x 25 pane in the charts' directory whose LPT1 is `printer`.
+  TmuxOptions PrinterAt(const std::filesystem::path& printer) const {
+    TmuxOptions options;
+    options.env["PICPRESS_LPT1"] = printer.string();
+    options.workingDirectory = Charts();
+    return options;
+  }
   TempDir dir;
 };
 
@@ -128,7 +133,7 @@ class EndToEndMode : public EndToEnd, public ::testing::WithParamInterface<Mode>
 TEST_P(EndToEndMode, PrintedFileIsTheScriptedStreamAndThePreviewDrawsItsPages) {
   const Mode& mode = GetParam();
   {
-    TmuxPicpress pane(dir, PrinterAt(Capture().string()));
+    TmuxPicpress pane(dir, PrinterAt(Capture()));
     ASSERT_TRUE(StartUp(pane, mode.paneAnswers));
     for (const Chart& chart : kCharts) {
       SCOPED_TRACE(chart.name);
@@ -140,7 +145,7 @@ TEST_P(EndToEndMode, PrintedFileIsTheScriptedStreamAndThePreviewDrawsItsPages) {
   }
 
   const std::string captured = ReadFile(Capture());
-  const std::string scripted = ScriptedStream(dir, mode.scriptedAnswers, kCharts);
+  const std::string scripted = ScriptedStream(Charts(), mode.scriptedAnswers, kCharts);
   ASSERT_FALSE(scripted.empty());
   ASSERT_TRUE(captured == scripted) << Difference(captured, scripted);
 
@@ -189,8 +194,8 @@ TEST_F(EndToEnd, EscWhileTheChartIsBuiltEndsTheRunWithNothingPrinted) {
     tools::PicMove(pic, {static_cast<int16_t>(k % 3200), 0});
     tools::PicDraw(pic, {static_cast<int16_t>(3200 - k % 3200), 2311});
   }
-  dir.Write("MANY.PIC", tools::PicFinish(std::move(pic)));
-  TmuxPicpress pane(dir, PrinterAt(Capture().string()));
+  dir.Write(std::string(kChartDirectory) + "MANY.PIC", tools::PicFinish(std::move(pic)));
+  TmuxPicpress pane(dir, PrinterAt(Capture()));
   ASSERT_TRUE(StartUp(pane, "1 Enter 0 Enter Enter"));
   ASSERT_TRUE(AskForChart(pane, "MANY", "Right Enter", "y Enter Escape"));
   ASSERT_EQ(pane.WaitForExit(), 0) << pane.Screen();
@@ -216,7 +221,7 @@ TEST_F(EndToEnd, EscWhileThePrinterHoldsUpTheWritesEndsThatChart) {
   ASSERT_GT(capacity, 0);
   std::string captured;
   {
-    TmuxPicpress pane(dir, PrinterAt(fifo.string()));
+    TmuxPicpress pane(dir, PrinterAt(fifo));
     ASSERT_TRUE(StartUp(pane, "1 Enter 0 Enter Enter"));
     ASSERT_TRUE(AskForChart(pane, "LINE", "Right Enter", "y Enter"));
     bool full = PollUntil([&] {
@@ -240,7 +245,7 @@ TEST_F(EndToEnd, EscWhileThePrinterHoldsUpTheWritesEndsThatChart) {
     ASSERT_EQ(pane.WaitForExit(), 0) << pane.Screen();
   }
 
-  const std::string full = ScriptedStream(dir, "1\r0\r\r", {kCharts[1]});
+  const std::string full = ScriptedStream(Charts(), "1\r0\r\r", {kCharts[1]});
   const std::string endBlock = "\x1b*rB\f";
   ASSERT_GT(captured.size(), endBlock.size());
   EXPECT_LT(captured.size(), full.size());
@@ -254,7 +259,7 @@ TEST_F(EndToEnd, EscWhileThePrinterHoldsUpTheWritesEndsThatChart) {
 // before any file is made.
 TEST_F(EndToEnd, AbortAtAPrinterThatIsNotThere) {
   const std::filesystem::path missing = dir.path() / "no-such-dir" / "lpt1.out";
-  TmuxPicpress pane(dir, PrinterAt(missing.string()));
+  TmuxPicpress pane(dir, PrinterAt(missing));
   ASSERT_TRUE(StartUp(pane, "1 Enter 0 Enter Enter"));
   pane.Keys("BAR Enter");
   ASSERT_TRUE(pane.WaitForLastLine("Printer off!... Abort,Ignore,Retry")) << pane.Screen();
