@@ -19,21 +19,9 @@ constexpr int16_t kBarWidth = 6;
 
 constexpr int kLeftArrow = -75;
 
-void LoadHalf(PlotSize& plot) {
-  plot.ROTATE = "N";
-  plot.TM = 0.5f;
-  plot.LM = 1.0f;
-  plot.W = 6.5f;
-  plot.H = 4.3f;
-}
-
-void LoadFull(PlotSize& plot) {
-  plot.ROTATE = "Y";
-  plot.TM = 0.3f;
-  plot.LM = 0.7f;
-  plot.W = 9.5f;
-  plot.H = 7.0f;
-}
+// The presets, as single-precision constants (4.3, 0.3 and 0.7 are their nearest values).
+const PlotSize kHalfPreset{0.5f, 1.0f, 6.5f, 4.3f, "N"};
+const PlotSize kFullPreset{0.3f, 0.7f, 9.5f, 7.0f, "Y"};
 
 int16_t Previous(int16_t position) {
   if (position == kHalf) return kManual;
@@ -60,8 +48,8 @@ void PaintBar(Pc& pc, int16_t row, int16_t position, int16_t attribute) {
 int16_t RunMenu(Pc& pc, int16_t menuRow, PlotSize& plot) {
   int16_t position = kHalf;
   for (;;) {
-    if (position == kHalf) LoadHalf(plot);
-    if (position == kFull) LoadFull(plot);
+    if (position == kHalf) plot = kHalfPreset;
+    if (position == kFull) plot = kFullPreset;
     ShowPlotValues(pc, menuRow - 1, plot);
     PaintBar(pc, menuRow, position, HighlightAttribute);
     HideCursor(pc);
