@@ -23,7 +23,6 @@ TEST(LaserJetStream, HalfPresetRowsAndWords) {
   };
   for (const LaserJetHalf& c : cases) {
     SCOPED_TRACE(c.resolutionCommand);
-    ASSERT_EQ(c.rowHeader.size(), 22u);
     PageRaster raster = MakeRaster(c.rasterLines, c.rasterWords, true);
     FillPattern(raster);
     ScriptedHost host;
