@@ -180,12 +180,16 @@ TEST_F(FileChoice, ListingLayout) {
   dir.Write("notes.txt", "");
   dir.Write("longername.pic", "");
   dir.Write("quarterly.chart.pic", "");
+  dir.Write(std::string("odd\nname\x07.pic"), "");
   host.Type("\r");
   RunResult r = RunWith(host);
+  EXPECT_EQ(host.beeps, 0);
   std::string cwd = "C:" + dir.path().string();
   std::replace(cwd.begin(), cwd.end(), '/', '\\');
   EXPECT_EQ(Dialogue(r), cwd + "\n" +
-                             "a       .pic      B       .PIC      longern~.pic      quarter~.pic\n" +
+                             "a       .pic      B       .PIC      longername.pic\n" +
+                             // A newline and a bell in a name are shown as characters, not obeyed.
+                             "odd\nname\x07.pic" + std::string(23, ' ') + "quarterly.chart.pic\n" +
                              "ro      .pic      X       .PIC<DIR>\n" + " 1234567 Bytes free\n" +
                              "Enter PIC filename:\n");
 }

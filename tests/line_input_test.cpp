@@ -20,6 +20,7 @@ TEST(ParseNumericAnswer, ReadsSixteenBitIntegers) {
       {"1e3", AnswerStatus::Ok, 1000},    {"32767", AnswerStatus::Ok, 32767},  {"-32768", AnswerStatus::Ok, -32768},
       {"x", AnswerStatus::Redo, 0},       {"1x", AnswerStatus::Redo, 0},       {"1,2", AnswerStatus::Redo, 0},
       {"32768", AnswerStatus::Overflow, 0}, {"1E9", AnswerStatus::Overflow, 0},
+      {"&H8000", AnswerStatus::Ok, -32768}, {"&H1F", AnswerStatus::Ok, 31}, {"&H10000", AnswerStatus::Overflow, 0},
   };
   for (const Case& c : cases) {
     NumericAnswer a = ParseNumericAnswer(c.typed);

@@ -71,6 +71,16 @@ TEST(Channels, WritesInOrderAcrossBufferFlushes) {
   EXPECT_EQ(host.deviceEvents, (std::vector<std::string>{"open LPT1", "close LPT1"}));
 }
 
+TEST(Channels, BytesSentBeforeAFatalEndStillReachTheDevice) {
+  ScriptedHost host;
+  Pc pc(host);
+  OpenDeviceChannel(pc, 1, "LPT1");
+  WriteRecords(pc, 1, "\x1b*rB");
+  CloseAllChannelsQuietly(pc);
+  EXPECT_EQ(host.printed["LPT1"], "\x1b*rB");
+  EXPECT_EQ(host.deviceEvents, (std::vector<std::string>{"open LPT1", "close LPT1"}));
+}
+
 TEST(Channels, ARefusedDeviceIsAFatalErrorNamingItAndTheReason) {
   ScriptedHost host;
   host.refuseOpen["LPT2"] = {EACCES, "Permission denied"};

@@ -134,7 +134,9 @@ void CloseAllChannelsQuietly(Pc& pc) noexcept {
   for (Channel& c : pc.channels) {
     if (c.fd >= 0) ::close(c.fd);
     if (c.device) {
+      // What was sent before the end still reaches the device, as one-byte records would have.
       OsError ignored;
+      if (!c.outBuffer.empty()) c.device->Write(c.outBuffer.data(), c.outBuffer.size(), ignored);
       c.device->Close(ignored);
     }
     c = Channel{};

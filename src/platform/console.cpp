@@ -25,6 +25,17 @@ void LineFeed(VideoState& v) {
   else ++v.cursorRow;
 }
 
+void PutCharacter(VideoState& v, uint8_t c) {
+  if (v.cursorColumn >= kScreenColumns) {
+    v.cursorColumn = 0;
+    LineFeed(v);
+  }
+  int offset = v.cursorRow * kRowBytes + v.cursorColumn * 2;
+  v.memory[offset] = c;
+  v.memory[offset + 1] = kConsoleAttribute;
+  ++v.cursorColumn;
+}
+
 }  // namespace
 
 void StartConsole(Pc& pc) {
@@ -54,16 +65,14 @@ void ConsoleWrite(Pc& pc, std::string_view text) {
     } else if (c == 7) {
       pc.host.Beep();
     } else {
-      if (v.cursorColumn >= kScreenColumns) {
-        v.cursorColumn = 0;
-        LineFeed(v);
-      }
-      int offset = v.cursorRow * kRowBytes + v.cursorColumn * 2;
-      v.memory[offset] = c;
-      v.memory[offset + 1] = kConsoleAttribute;
-      ++v.cursorColumn;
+      PutCharacter(v, c);
     }
   }
+}
+
+void ConsoleWriteCharacters(Pc& pc, std::string_view text) {
+  StartConsole(pc);
+  for (char ch : text) PutCharacter(pc.machine.video, static_cast<uint8_t>(ch));
 }
 
 void ConsoleNewLine(Pc& pc) { ConsoleWrite(pc, "\r\n"); }

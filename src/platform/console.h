@@ -16,6 +16,8 @@ void StartConsole(Pc& pc);
 // Writes text at the cursor. CR returns to column 1, LF goes to the next line (scrolling at
 // the bottom), BEL beeps; every other byte is shown as its character.
 void ConsoleWrite(Pc& pc, std::string_view text);
+// Writes every byte as its character, CR, LF and BEL included: for names that come from disk.
+void ConsoleWriteCharacters(Pc& pc, std::string_view text);
 // Ends the line: CR LF.
 void ConsoleNewLine(Pc& pc);
 inline void ConsoleWriteLine(Pc& pc, std::string_view text) {

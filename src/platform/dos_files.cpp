@@ -155,18 +155,24 @@ std::string ListingCell(const DirEntry& entry) {
     SplitAtLastDot(entry.name, base, ext);
   }
   std::string b(base), e(ext);
-  if (b.size() > 8) b = b.substr(0, 7) + "~";
-  if (e.size() > 3) e = e.substr(0, 2) + "~";
+  const char* marker = entry.directory ? "<DIR> " : "      ";
+  if (b.size() > 8 || e.size() > 3) {
+    // A name longer than 8.3 is shown whole, so it can be typed as shown; it takes as many
+    // cells as it needs and keeps the grid.
+    size_t width = (entry.name.size() + 6 + 17) / 18 * 18;
+    return entry.name + std::string(width - 6 - entry.name.size(), ' ') + marker;
+  }
   std::string cell = b + std::string(8 - b.size(), ' ');
   std::string dotExt = "." + e;
   if (e.empty() && entry.name.find('.') == std::string::npos) dotExt = "";
   cell += dotExt + std::string(4 - dotExt.size(), ' ');
-  cell += entry.directory ? "<DIR> " : "      ";
+  cell += marker;
   return cell;
 }
 
 void ShowDirectoryListing(Pc& pc, std::string_view pattern) {
-  ConsoleWriteLine(pc, DosCurrentDirectory(pc));
+  ConsoleWriteCharacters(pc, DosCurrentDirectory(pc));
+  ConsoleNewLine(pc);
   std::vector<DirEntry> entries = FindEntries(pc, pattern, true);
   int used = 0;
   for (const DirEntry& e : entries) {
@@ -175,7 +181,7 @@ void ShowDirectoryListing(Pc& pc, std::string_view pattern) {
       ConsoleNewLine(pc);
       used = 0;
     }
-    ConsoleWrite(pc, cell);
+    ConsoleWriteCharacters(pc, cell);
     used += static_cast<int>(cell.size());
   }
   ConsoleNewLine(pc);

@@ -33,7 +33,8 @@ std::string DosCurrentDirectory(Pc& pc);
 // The console's directory listing of a pattern: the current directory line, 18-character
 // cells four to a line, and the " <n> Bytes free" line.
 void ShowDirectoryListing(Pc& pc, std::string_view pattern);
-// One 18-character cell of the listing; long names are cut to 8.3 with "~" marking the cut.
+// One 18-character cell of the listing; a name longer than 8.3 is shown whole over as many
+// cells as it needs.
 std::string ListingCell(const DirEntry& entry);
 
 }  // namespace picpress

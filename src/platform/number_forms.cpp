@@ -1,5 +1,7 @@
 #include "platform/number_forms.h"
 
+#include "platform/program_end.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -53,6 +55,8 @@ bool IsSkipped(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }  // namespace
 
 std::string NumberToText(float v) {
+  // No single-precision result of the system is infinite or NaN; one would be an overflow.
+  if (!std::isfinite(v)) FatalError(kOverflow);
   if (v == 0.0f) return " 0";
   std::string text = v < 0 ? "-" : " ";
   ExactDecimal d = Exact(std::fabs(static_cast<double>(v)));
@@ -85,6 +89,7 @@ std::string ConsoleNumber(int32_t v) {
 }
 
 std::string FormatHashHashDotHashHash(float v) {
+  if (!std::isfinite(v)) FatalError(kOverflow);
   char buf[200];
   std::snprintf(buf, sizeof buf, "%.120f", std::fabs(static_cast<double>(v)));
   std::string whole(buf);

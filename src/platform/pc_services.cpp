@@ -17,8 +17,8 @@ void BiosSetCursorShape(Pc& pc, uint8_t start, uint8_t end) {
 }
 
 void BiosSetCursorPosition(Pc& pc, int row, int column) {
-  pc.machine.video.cursorRow = row;
-  pc.machine.video.cursorColumn = column;
+  pc.machine.video.cursorRow = row < 0 ? 0 : row >= kScreenRows ? kScreenRows - 1 : row;
+  pc.machine.video.cursorColumn = column < 0 ? 0 : column >= kScreenColumns ? kScreenColumns - 1 : column;
 }
 
 void BiosReadCursorPosition(const Pc& pc, int& row, int& column) {
