@@ -44,10 +44,10 @@ void RescanPrinterPorts(Pc& pc) { pc.host.ScanPrinterPorts(pc.machine); }
 uint8_t InPort(Pc& pc, uint16_t port) {
   VideoState& v = pc.machine.video;
   if (port == kCgaStatusPort) {
-    // Every look is counted, so a test sees a routine that looks when it need not.
-    uint32_t phase = v.statusReads++ % 4;
-    if (v.adapter != Adapter::Cga) return 0xFF;
     // A retrace cycle of four reads: two with the retrace bit clear, then two with it set.
+    // Every adapter cycles and every look is counted, so a routine that waits where it need
+    // not shows in a test instead of hanging it.
+    uint32_t phase = v.statusReads++ % 4;
     return phase >= 2 ? kCgaRetraceBit : 0;
   }
   return pc.host.ReadPrinterStatus(static_cast<uint16_t>(port - 1));
