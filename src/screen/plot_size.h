@@ -16,6 +16,6 @@ struct PlotSize {
 };
 
 // Half, Full or Manual; sets TM, LM, W, H and RotateFlag afresh (their entry values unread).
-void PlotSizeScreen(Pc& pc, PlotSize& plot, int16_t& rotateFlag);
+void PlotSizeScreen(Pc& pc, PlotSize& plot, int16_t& RotateFlag);
 
 }  // namespace picpress

@@ -62,7 +62,7 @@ int16_t RunMenu(Pc& pc, int16_t menuRow, PlotSize& plot) {
 
 }  // namespace
 
-void PlotSizeScreen(Pc& pc, PlotSize& plot, int16_t& rotateFlag) {
+void PlotSizeScreen(Pc& pc, PlotSize& plot, int16_t& RotateFlag) {
   LocateColumn(pc, 4);
   ConsoleWriteLine(pc, "For plot size:");
   LocateColumn(pc, 4);
@@ -76,7 +76,7 @@ void PlotSizeScreen(Pc& pc, PlotSize& plot, int16_t& rotateFlag) {
     EditPlotValues(pc, menuRow - 1, plot);
     ConsoleNewLine(pc);
   }
-  rotateFlag = plot.ROTATE == "Y" ? -1 : 0;
+  RotateFlag = plot.ROTATE == "Y" ? -1 : 0;
   ConsoleNewLine(pc);
   // The questions that follow need a visible cursor again.
   ShowCursor(pc, VideoTargetByVideoMode(pc).monochrome, false);
