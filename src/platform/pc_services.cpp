@@ -1,5 +1,7 @@
 #include "platform/pc_services.h"
 
+#include <algorithm>
+
 namespace picpress {
 namespace {
 
@@ -17,8 +19,8 @@ void BiosSetCursorShape(Pc& pc, uint8_t start, uint8_t end) {
 }
 
 void BiosSetCursorPosition(Pc& pc, int row, int column) {
-  pc.machine.video.cursorRow = row < 0 ? 0 : row >= kScreenRows ? kScreenRows - 1 : row;
-  pc.machine.video.cursorColumn = column < 0 ? 0 : column >= kScreenColumns ? kScreenColumns - 1 : column;
+  pc.machine.video.cursorRow = std::clamp(row, 0, kScreenRows - 1);
+  pc.machine.video.cursorColumn = std::clamp(column, 0, kScreenColumns - 1);
 }
 
 void BiosReadCursorPosition(const Pc& pc, int& row, int& column) {
