@@ -9,9 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/channels.h"
-#include "platform/pc.h"
-#include "render/render_pass.h"
+#include "render_test_support.h"
 #include "stream_decoder.h"
 #include "test_support.h"
 
@@ -32,14 +30,14 @@ const Mode kModes[] = {
     {"LQ", "0\r1\r\r", {0, 1, 1, 0, 0, 0}},
 };
 
-struct Size {
+struct PlotCase {
   const char* name;
   const char* keys;  // at the plot-size menu
   float TM, LM, W, H;
   int16_t rotateFlag;
 };
 
-const Size kSizes[] = {
+const PlotCase kSizes[] = {
     {"Half", "\r", 0.5f, 1.0f, 6.5f, 4.3f, 0},
     {"Full", " \r", 0.3f, 0.7f, 9.5f, 7.0f, -1},
 };
@@ -49,25 +47,6 @@ std::string ReadSample(const std::string& name) {
   std::stringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
-}
-
-// The raster of one pass over the chart, built in-process.
-PageRaster BuildOnce(const TempDir& dir, const std::string& file, RasterRequest request) {
-  ScriptedHost host;
-  host.currentDirectory = dir.path();
-  host.freeMemory = 10'000'000;
-  Pc pc(host);
-  BitTable bitValue, bytePairMask;
-  FillBitValue(bitValue);
-  FillBytePairMask(bytePairMask);
-  GlyphTable glyphs;
-  FillGlyphTable(glyphs);
-  PageRaster raster;
-  InterpreterState state;
-  PrepareRaster(pc, request, bitValue, bytePairMask, raster);
-  OpenFileChannel(pc, 1, file);
-  BuildRaster(pc, 1, "\x1b", glyphs, raster, state);
-  return raster;
 }
 
 using PageDots = std::set<std::pair<long, long>>;
@@ -109,7 +88,7 @@ TEST(RoundTrip, EveryModeAndSizePrintsTheBuiltRasterAtItsMargins) {
   TempDir dir;
   dir.Write("BAR.PIC", ReadSample("BAR.PIC"));
   for (const Mode& mode : kModes) {
-    for (const Size& size : kSizes) {
+    for (const PlotCase& size : kSizes) {
       SCOPED_TRACE(std::string(mode.name) + " " + size.name);
       ScriptedHost host;
       host.currentDirectory = dir.path();
@@ -131,7 +110,9 @@ TEST(RoundTrip, EveryModeAndSizePrintsTheBuiltRasterAtItsMargins) {
       request.W = size.W;
       request.H = size.H;
       request.RotateFlag = size.rotateFlag;
-      PageRaster raster = BuildOnce(dir, "BAR.PIC", request);
+      PassBench built;
+      ASSERT_FALSE(built.Pass(request, ReadSample("BAR.PIC")));
+      const PageRaster& raster = built.raster;
       int lf = static_cast<int>(std::nearbyint(size.TM * 6.0f));
       int lm10 = static_cast<int>(std::nearbyint(size.LM * 10.0f));
       PageDots want = ExpectedPage(raster, request, lf, lm10);
