@@ -24,10 +24,10 @@ struct DialogueCase {
 
 TEST(StartUp, AnswersFillPrinterSetup) {
   const DialogueCase cases[] = {
-      {"\r\r\r\r", 0, 0, 0, "LPT1"},      {"1\r\r\r", 1, 0, 0, "LPT1"},       {"0\r1\r\r", 0, 1, 1, "LPT1"},
-      {"0\r7\r\r", 0, 7, 1, "LPT1"},      {"\r\r1.5\r\r", 0, 0, 2, "LPT1"},   {"\r\r0.5\r\r", 0, 0, 0, "LPT1"},
-      {"-1\r1\r\r", -1, 0, 1, "LPT1"},    {"\r\r\r2\r", 0, 0, 0, "LPT2"},     {"\r\r\r3x\r", 0, 0, 0, "LPT3"},
-      {"\r\r\r12\r", 0, 0, 0, "LPT1"},    {"\r\r\r  4\r", 0, 0, 0, "LPT4"},   {"\r\r\rx\r", 0, 0, 0, "LPTx"},
+      {"\r\r\r\r", 0, 0, 0, "LPT1"},   {"1\r\r\r", 1, 0, 0, "LPT1"},     {"0\r1\r\r", 0, 1, 1, "LPT1"},
+      {"0\r7\r\r", 0, 7, 1, "LPT1"},   {"\r\r1.5\r\r", 0, 0, 2, "LPT1"}, {"\r\r0.5\r\r", 0, 0, 0, "LPT1"},
+      {"-1\r1\r\r", -1, 0, 1, "LPT1"}, {"\r\r\r2\r", 0, 0, 0, "LPT2"},   {"\r\r\r3x\r", 0, 0, 0, "LPT3"},
+      {"\r\r\r12\r", 0, 0, 0, "LPT1"}, {"\r\r\r  4\r", 0, 0, 0, "LPT4"}, {"\r\r\rx\r", 0, 0, 0, "LPTx"},
   };
   for (const DialogueCase& c : cases) {
     ScriptedHost host;
@@ -49,8 +49,9 @@ TEST(StartUp, ShowsTheBannerThenOnlyTheQuestionsThatApply) {
   Pc pc(host);
   picpress::Run run(pc);
   StartUp(run);
-  EXPECT_EQ(ScreenText(pc.machine), "Prints Lotus PIC files... picpress for Linux, free software without warranty\n" +
-                                        std::string(kQ1) + "1\n" + kQ3 + "1\n" + kQ4 + "2\n");
+  EXPECT_EQ(ScreenText(pc.machine),
+            "Prints Lotus PIC files... picpress for Linux, free software without warranty\n" +
+                std::string(kQ1) + "1\n" + kQ3 + "1\n" + kQ4 + "2\n");
 
   ScriptedHost lq;
   lq.Type("0\r1\r\r");
@@ -129,10 +130,18 @@ struct NameCase {
 
 TEST_F(FileChoice, NameRules) {
   const NameCase cases[] = {
-      {"SALES.PIC", "SALES", true},       {"sales.pic", "SALES", true},      {"SALES.PIC", "sales.pic", true},
-      {"SALES", "SALES.", true},          {"SALES.PIC", "SALES.", false},    {"sub/SALES.PIC", "sub\\SALES", true},
-      {"sub/SALES.PIC", "SUB/sales", true}, {"SALES.PIC", "NOPE", false},    {"SALES.PIC", "*", false},
-      {"SALES.PIC", "S?LES", false},      {"up/SALES", "..\\up\\SALES", true}, {"up/SALES.PIC", "..\\up\\SALES", false},
+      {"SALES.PIC", "SALES", true},
+      {"sales.pic", "SALES", true},
+      {"SALES.PIC", "sales.pic", true},
+      {"SALES", "SALES.", true},
+      {"SALES.PIC", "SALES.", false},
+      {"sub/SALES.PIC", "sub\\SALES", true},
+      {"sub/SALES.PIC", "SUB/sales", true},
+      {"SALES.PIC", "NOPE", false},
+      {"SALES.PIC", "*", false},
+      {"SALES.PIC", "S?LES", false},
+      {"up/SALES", "..\\up\\SALES", true},
+      {"up/SALES.PIC", "..\\up\\SALES", false},
   };
   for (const NameCase& c : cases) {
     TempDir d;
@@ -147,7 +156,8 @@ TEST_F(FileChoice, NameRules) {
     RunResult r = RunWith(h);
     EXPECT_EQ(r.exitCode, 0) << c.typed;
     EXPECT_EQ(r.screen.find("Eject after printing(Y/N):") != std::string::npos, c.accepted)
-        << c.file << " / " << c.typed << "\n" << r.screen;
+        << c.file << " / " << c.typed << "\n"
+        << r.screen;
   }
 }
 
@@ -186,8 +196,7 @@ TEST_F(FileChoice, ListingLayout) {
   EXPECT_EQ(host.beeps, 0);
   std::string cwd = "C:" + dir.path().string();
   std::replace(cwd.begin(), cwd.end(), '/', '\\');
-  EXPECT_EQ(Dialogue(r), cwd + "\n" +
-                             "a       .pic      B       .PIC      longername.pic\n" +
+  EXPECT_EQ(Dialogue(r), cwd + "\n" + "a       .pic      B       .PIC      longername.pic\n" +
                              // A newline and a bell in a name are shown as characters, not obeyed.
                              "odd\nname\x07.pic" + std::string(23, ' ') + "quarterly.chart.pic\n" +
                              "ro      .pic      X       .PIC<DIR>\n" + " 1234567 Bytes free\n" +
@@ -222,9 +231,12 @@ std::string PrintOnce(const std::string& plotKeys, const std::string& eject) {
   host.currentDirectory = dir.path();
   host.Type("0\r0\r0\r\rC\r");
   for (char c : plotKeys) {
-    if (c == '<') host.Press(Extended(ScanCode::Left));
-    else if (c == '~') host.Press(Extended(ScanCode::AltC));
-    else host.Type(std::string(1, c));
+    if (c == '<')
+      host.Press(Extended(ScanCode::Left));
+    else if (c == '~')
+      host.Press(Extended(ScanCode::AltC));
+    else
+      host.Type(std::string(1, c));
   }
   host.Type(eject + "\r\r");
   RunResult r = RunWith(host);
@@ -237,12 +249,16 @@ TEST(MainLoop, OnlyYOrLowerCaseYEjectsThePage) {
   struct Case {
     const char* answer;
     bool formFeed;
-  } cases[] = {{"y", true}, {"Y", true}, {"n", false}, {"N", false}, {"", false}, {"yes", false}, {" y ", true}};
+  } cases[] = {{"y", true}, {"Y", true},    {"n", false}, {"N", false},
+               {"", false}, {"yes", false}, {" y ", true}};
   for (const Case& c : cases) {
     std::string stream = PrintOnce("\r", c.answer);
     // The last FX pass ends with its ESC "J" 23 feed; then ESC "2" and, to eject, a form feed.
     ASSERT_GE(stream.size(), 4u) << c.answer;
-    EXPECT_EQ(stream.substr(stream.size() - 4), c.formFeed ? "\x17\x1b" "2\x0c" : "\x4a\x17\x1b" "2")
+    EXPECT_EQ(stream.substr(stream.size() - 4), c.formFeed ? "\x17\x1b"
+                                                             "2\x0c"
+                                                           : "\x4a\x17\x1b"
+                                                             "2")
         << '"' << c.answer << '"';
   }
 }

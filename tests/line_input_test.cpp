@@ -1,9 +1,10 @@
 // Line input with a prompt: the answer rules as tables, the typing on a scripted machine.
+#include "platform/line_input.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/line_input.h"
-#include "platform/scripted_host.h"
 #include "platform/screen_text.h"
+#include "platform/scripted_host.h"
 
 namespace picpress {
 namespace {
@@ -14,13 +15,16 @@ TEST(ParseNumericAnswer, ReadsSixteenBitIntegers) {
     AnswerStatus status;
     int16_t value;
   } cases[] = {
-      {"", AnswerStatus::Ok, 0},          {"   ", AnswerStatus::Ok, 0},        {"1", AnswerStatus::Ok, 1},
-      {"  1  ", AnswerStatus::Ok, 1},     {"1.5", AnswerStatus::Ok, 2},        {"2.5", AnswerStatus::Ok, 2},
-      {"0.5", AnswerStatus::Ok, 0},       {"1 2", AnswerStatus::Ok, 12},       {"-3", AnswerStatus::Ok, -3},
-      {"1e3", AnswerStatus::Ok, 1000},    {"32767", AnswerStatus::Ok, 32767},  {"-32768", AnswerStatus::Ok, -32768},
-      {"x", AnswerStatus::Redo, 0},       {"1x", AnswerStatus::Redo, 0},       {"1,2", AnswerStatus::Redo, 0},
-      {"32768", AnswerStatus::Overflow, 0}, {"1E9", AnswerStatus::Overflow, 0},
-      {"&H8000", AnswerStatus::Ok, -32768}, {"&H1F", AnswerStatus::Ok, 31}, {"&H10000", AnswerStatus::Overflow, 0},
+      {"", AnswerStatus::Ok, 0},          {"   ", AnswerStatus::Ok, 0},
+      {"1", AnswerStatus::Ok, 1},         {"  1  ", AnswerStatus::Ok, 1},
+      {"1.5", AnswerStatus::Ok, 2},       {"2.5", AnswerStatus::Ok, 2},
+      {"0.5", AnswerStatus::Ok, 0},       {"1 2", AnswerStatus::Ok, 12},
+      {"-3", AnswerStatus::Ok, -3},       {"1e3", AnswerStatus::Ok, 1000},
+      {"32767", AnswerStatus::Ok, 32767}, {"-32768", AnswerStatus::Ok, -32768},
+      {"x", AnswerStatus::Redo, 0},       {"1x", AnswerStatus::Redo, 0},
+      {"1,2", AnswerStatus::Redo, 0},     {"32768", AnswerStatus::Overflow, 0},
+      {"1E9", AnswerStatus::Overflow, 0}, {"&H8000", AnswerStatus::Ok, -32768},
+      {"&H1F", AnswerStatus::Ok, 31},     {"&H10000", AnswerStatus::Overflow, 0},
   };
   for (const Case& c : cases) {
     NumericAnswer a = ParseNumericAnswer(c.typed);
@@ -35,9 +39,12 @@ TEST(ParseTextAnswer, TrimsAndHonoursQuotes) {
     AnswerStatus status;
     const char* value;
   } cases[] = {
-      {"  abc  ", AnswerStatus::Ok, "abc"},      {"\"a, b \"", AnswerStatus::Ok, "a, b "},
-      {"a,b", AnswerStatus::Redo, ""},           {"", AnswerStatus::Ok, ""},
-      {"  \"x\"  ", AnswerStatus::Ok, "x"},      {"\"x\" y", AnswerStatus::Redo, ""},
+      {"  abc  ", AnswerStatus::Ok, "abc"},
+      {"\"a, b \"", AnswerStatus::Ok, "a, b "},
+      {"a,b", AnswerStatus::Redo, ""},
+      {"", AnswerStatus::Ok, ""},
+      {"  \"x\"  ", AnswerStatus::Ok, "x"},
+      {"\"x\" y", AnswerStatus::Redo, ""},
       {"..\\SALES", AnswerStatus::Ok, "..\\SALES"},
   };
   for (const Case& c : cases) {

@@ -1,11 +1,12 @@
 // The exact number rules: Nearest, the console number form, number-to-text, "##.##" and
 // text-to-number, each as a table of worked cases.
+#include "platform/number_forms.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "platform/number_forms.h"
 #include "platform/numbers.h"
 #include "platform/program_end.h"
 
@@ -25,8 +26,8 @@ TEST(Nearest, RoundsHalfToEvenAndChecksTheRange) {
   struct Case {
     double v;
     int16_t want;
-  } cases[] = {{1.5, 2},   {2.5, 2},    {-2.5, -2},        {0.5, 0},         {3.5, 4},
-               {-0.5, 0},  {83.8, 84},  {32767.4, 32767},  {-32768.5, -32768}, {-1.5, -2}};
+  } cases[] = {{1.5, 2},  {2.5, 2},   {-2.5, -2},       {0.5, 0},           {3.5, 4},
+               {-0.5, 0}, {83.8, 84}, {32767.4, 32767}, {-32768.5, -32768}, {-1.5, -2}};
   for (const Case& c : cases) EXPECT_EQ(Nearest(c.v), c.want) << c.v;
   EXPECT_EQ(FatalNumberOf([] { Nearest(32767.5); }), kOverflow);
   EXPECT_EQ(FatalNumberOf([] { Nearest(-32768.6); }), kOverflow);
@@ -57,13 +58,27 @@ TEST(NumberToText, SevenSignificantDigitsInFixedOrENotation) {
     float v;
     const char* want;
   } cases[] = {
-      {0.0f, " 0"},          {0.5f, " .5"},          {1.0f, " 1"},
-      {6.5f, " 6.5"},        {4.3f, " 4.3"},         {0.3f, " .3"},
-      {0.7f, " .7"},         {9.5f, " 9.5"},         {7.0f, " 7"},
-      {100.0f, " 100"},      {9999999.0f, " 9999999"}, {1e7f, " 1E+07"},
-      {12345678.0f, " 1.234568E+07"}, {1.5e-8f, " 1.5E-08"}, {0.0001f, " .0001"},
-      {1e-7f, " .0000001"},  {1.5e-7f, " 1.5E-07"},  {-2.5f, "-2.5"},
-      {0.1f, " .1"},         {1234567.5f, " 1234568"}, {-1e20f, "-1E+20"},
+      {0.0f, " 0"},
+      {0.5f, " .5"},
+      {1.0f, " 1"},
+      {6.5f, " 6.5"},
+      {4.3f, " 4.3"},
+      {0.3f, " .3"},
+      {0.7f, " .7"},
+      {9.5f, " 9.5"},
+      {7.0f, " 7"},
+      {100.0f, " 100"},
+      {9999999.0f, " 9999999"},
+      {1e7f, " 1E+07"},
+      {12345678.0f, " 1.234568E+07"},
+      {1.5e-8f, " 1.5E-08"},
+      {0.0001f, " .0001"},
+      {1e-7f, " .0000001"},
+      {1.5e-7f, " 1.5E-07"},
+      {-2.5f, "-2.5"},
+      {0.1f, " .1"},
+      {1234567.5f, " 1234568"},
+      {-1e20f, "-1E+20"},
   };
   for (const Case& c : cases) EXPECT_EQ(NumberToText(c.v), c.want) << c.v;
 }
@@ -73,9 +88,9 @@ TEST(HashHashDotHashHash, FiveCharactersOrPercentAndTheWholeText) {
     float v;
     const char* want;
   } cases[] = {
-      {0.5f, " 0.50"},  {9.5f, " 9.50"},       {-1.5f, "-1.50"},   {4.3f, " 4.30"},
-      {0.0f, " 0.00"},  {12.5f, "12.50"},      {99.994f, "99.99"}, {99.996f, "%100.00"},
-      {100.0f, "%100.00"}, {0.125f, " 0.13"},  {-10.5f, "%-10.50"}, {-0.001f, " 0.00"},
+      {0.5f, " 0.50"},     {9.5f, " 9.50"},   {-1.5f, "-1.50"},    {4.3f, " 4.30"},
+      {0.0f, " 0.00"},     {12.5f, "12.50"},  {99.994f, "99.99"},  {99.996f, "%100.00"},
+      {100.0f, "%100.00"}, {0.125f, " 0.13"}, {-10.5f, "%-10.50"}, {-0.001f, " 0.00"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatHashHashDotHashHash(c.v), c.want) << c.v;
 }
@@ -85,10 +100,10 @@ TEST(TextToNumber, SkipsBlanksAnywhereAndStopsAtTheFirstMisfit) {
     const char* text;
     float want;
   } cases[] = {
-      {"1 2.5", 12.5f}, {"abc", 0.0f}, {"2.5cm", 2.5f}, {"1E1", 10.0f}, {"&H1F", 31.0f},
-      {"&O17", 15.0f},  {"&17", 15.0f}, {"&hff", 255.0f}, {"-.5", -0.5f}, {"1D2", 100.0f},
-      {" \t\r\n3", 3.0f}, {".5   ", 0.5f}, {"1e", 1.0f}, {"+4", 4.0f}, {"", 0.0f},
-      {"1.2.3", 1.2f},  {"- 1 . 5", -1.5f}, {"&HFFFF", -1.0f}, {"4.3", 4.3f},
+      {"1 2.5", 12.5f},   {"abc", 0.0f},      {"2.5cm", 2.5f},   {"1E1", 10.0f}, {"&H1F", 31.0f},
+      {"&O17", 15.0f},    {"&17", 15.0f},     {"&hff", 255.0f},  {"-.5", -0.5f}, {"1D2", 100.0f},
+      {" \t\r\n3", 3.0f}, {".5   ", 0.5f},    {"1e", 1.0f},      {"+4", 4.0f},   {"", 0.0f},
+      {"1.2.3", 1.2f},    {"- 1 . 5", -1.5f}, {"&HFFFF", -1.0f}, {"4.3", 4.3f},
   };
   for (const Case& c : cases) EXPECT_EQ(TextToNumber(c.text), c.want) << c.text;
 }
@@ -99,8 +114,8 @@ TEST(TextToNumber, BeyondSinglePrecisionKeepsTheLargestSingleValue) {
     const char* text;
     float want;
   } cases[] = {
-      {"1E40", kMax}, {"-1E40", -kMax}, {"1D999", kMax}, {"-9E9999", -kMax}, {"&H1FFFFFFFF", kMax},
-      {"3.4028235E38", kMax},  // rounds to the largest value itself, no overflow
+      {"1E40", kMax},        {"-1E40", -kMax},       {"1D999", kMax}, {"-9E9999", -kMax},
+      {"&H1FFFFFFFF", kMax}, {"3.4028235E38", kMax},  // rounds to the largest value itself, no overflow
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FatalNumberOf([&] { EXPECT_EQ(TextToNumber(c.text), c.want) << c.text; }), 0) << c.text;

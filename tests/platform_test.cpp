@@ -1,6 +1,5 @@
 // The PC stand-in: console scrolling and wrapping, DOS channels, the file existence test.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "platform/channels.h"
@@ -125,12 +124,13 @@ TEST(DosPattern, SplitsAtTheLastDotAndIgnoresCase) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.PIC", "sales.pic", true},   {"*.PIC", "a.b.PIC", true}, {"*.PIC", "sales.pics", false},
-      {"*.PIC", "PIC", false},        {"SALES.", "SALES", true},  {"SALES.", "SALES.PIC", false},
+      {"*.PIC", "sales.pic", true},     {"*.PIC", "a.b.PIC", true},      {"*.PIC", "sales.pics", false},
+      {"*.PIC", "PIC", false},          {"SALES.", "SALES", true},       {"SALES.", "SALES.PIC", false},
       {"S?LES.PIC", "sales.pic", true}, {"SALE?.PIC", "SALE.PIC", true}, {"*", "anything.at.all", true},
       {"*.*", "noext", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(MatchesDosPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(MatchesDosPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 }  // namespace

@@ -1,14 +1,13 @@
 // The printer ports on Linux: which path a port names, the BIOS table and status they give,
 // and how devices that refuse bytes end the run.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <fstream>
@@ -39,7 +38,9 @@ bool Write(OutputDevice& device, const std::string& bytes, OsError& error) {
 std::string Drain(int fd) {
   std::string got;
   char buf[4096];
-  struct pollfd p {fd, POLLIN, 0};
+  struct pollfd p {
+    fd, POLLIN, 0
+  };
   while (::poll(&p, 1, got.empty() ? 1000 : 50) > 0) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n <= 0) break;
@@ -178,7 +179,8 @@ TEST_F(FifoPort, AReaderThatGoesAwayIsAnErrorNotASignal) {
 
 TEST(LinuxPrinterPorts, ATerminalIsRawWhileOpenAndRestoredAfter) {
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminals here";
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+    GTEST_SKIP() << "no pseudo-terminals here";
   std::string slavePath = ::ptsname(master);
   int slave = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(slave, 0);
@@ -224,7 +226,8 @@ class DeviceFaults : public ::testing::Test {
   }
   std::vector<FaultCase> Cases() const {
     return {
-        {"missing device", (dir.path() / "gone" / "lp0").string(), kFileNotFound, "No such file or directory"},
+        {"missing device", (dir.path() / "gone" / "lp0").string(), kFileNotFound,
+         "No such file or directory"},
         {"FIFO without reader", fifo.string(), kDeviceUnavailable, "no program is reading the FIFO"},
         {"/dev/full", "/dev/full", kDiskFull, "No space left on device"},
     };

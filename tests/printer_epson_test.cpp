@@ -6,8 +6,12 @@
 namespace picpress::test {
 namespace {
 
-uint8_t High(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
-uint8_t Low(uint16_t w) { return static_cast<uint8_t>(w & 0xFF); }
+uint8_t High(uint16_t w) {
+  return static_cast<uint8_t>(w >> 8);
+}
+uint8_t Low(uint16_t w) {
+  return static_cast<uint8_t>(w & 0xFF);
+}
 
 struct FxHalf {
   Mode mode;
@@ -31,10 +35,12 @@ TEST(EpsonFxStream, HalfPresetWordsAndPasses) {
     for (int j = c.rasterWords; j >= 0; --j, ++words) {
       std::string at = "word " + std::to_string(j);
       ASSERT_TRUE(in.Take(g, at + " first pass command"));
-      ASSERT_TRUE(in.TakeBytes(781, [&](size_t i) { return High(PatternWord(static_cast<int>(i), j)); }, at + " high"));
+      ASSERT_TRUE(in.TakeBytes(
+          781, [&](size_t i) { return High(PatternWord(static_cast<int>(i), j)); }, at + " high"));
       ASSERT_TRUE(in.Take("\r" + kEsc + "J" + std::string(1, c.firstFeed), at + " first feed"));
       ASSERT_TRUE(in.Take(g, at + " second pass command"));
-      ASSERT_TRUE(in.TakeBytes(781, [&](size_t i) { return Low(PatternWord(static_cast<int>(i), j)); }, at + " low"));
+      ASSERT_TRUE(in.TakeBytes(
+          781, [&](size_t i) { return Low(PatternWord(static_cast<int>(i), j)); }, at + " low"));
       ASSERT_TRUE(in.Take("\r" + kEsc + "J" + std::string(1, c.secondFeed), at + " second feed"));
     }
     EXPECT_EQ(words, c.rasterWords + 1);
@@ -51,14 +57,14 @@ TEST(EpsonFxStream, TransposedColumnsGoFromTheLastDownAndControlBytesPass) {
   ScriptedHost host;
   std::string stream = Print(host, Request(Mode::FxHiRes, 0.0f, 0), raster);
   std::string g = kEsc + "L" + std::string("\x03\x00", 2);
-  EXPECT_EQ(stream, g + std::string("\xC0\x0A\x1A", 3) + "\r" + kEsc + "J\x01" + g + std::string("\x00\x0D\x0D", 3) +
-                        "\r" + kEsc + "J\x17" + kEsc + "2");
+  EXPECT_EQ(stream, g + std::string("\xC0\x0A\x1A", 3) + "\r" + kEsc + "J\x01" + g +
+                        std::string("\x00\x0D\x0D", 3) + "\r" + kEsc + "J\x17" + kEsc + "2");
 
   raster.Transposed = false;
   ScriptedHost plain;
   EXPECT_EQ(Print(plain, Request(Mode::FxLoRes, 0.0f, 0), raster),
-            g + std::string("\x1A\x0A\xC0", 3) + "\r" + kEsc + "J\x18" + g + std::string("\x0D\x0D\x00", 3) + "\r" + kEsc +
-                "J\x18" + kEsc + "2");
+            g + std::string("\x1A\x0A\xC0", 3) + "\r" + kEsc + "J\x18" + g + std::string("\x0D\x0D\x00", 3) +
+                "\r" + kEsc + "J\x18" + kEsc + "2");
 }
 
 TEST(EpsonFxStream, MarginsAndEscBeforeTheFirstWord) {
@@ -70,8 +76,8 @@ TEST(EpsonFxStream, MarginsAndEscBeforeTheFirstWord) {
     std::string want;
   } cases[] = {
       {0.75f, 3, "N",
-       "\n\n\n\n   " + kEsc + "L" + std::string("\x01\x00\x00", 3) + "\r" + kEsc + "J\x01" + "   " + kEsc + "L" +
-           std::string("\x01\x00\x00", 3) + "\r" + kEsc + "J\x17" + kEsc + "2"},
+       "\n\n\n\n   " + kEsc + "L" + std::string("\x01\x00\x00", 3) + "\r" + kEsc + "J\x01" + "   " + kEsc +
+           "L" + std::string("\x01\x00\x00", 3) + "\r" + kEsc + "J\x17" + kEsc + "2"},
       {-0.5f, -2, "Y",
        kEsc + "L" + std::string("\x01\x00\x00", 3) + "\r" + kEsc + "J\x01" + kEsc + "L" +
            std::string("\x01\x00\x00", 3) + "\r" + kEsc + "J\x17" + kEsc + "2\f"},
@@ -157,9 +163,11 @@ TEST(EpsonLqStream, TheLastBandIsPaddedWithBlankBytes) {
   };
   for (const auto& c : cases) {
     PageRaster raster = MakeRaster(0, c.rasterWords);
-    for (int j = 0; j <= c.rasterWords; ++j) raster.Word(0, j) = static_cast<uint16_t>((0xA0 + j) << 8 | (0xB0 + j));
+    for (int j = 0; j <= c.rasterWords; ++j)
+      raster.Word(0, j) = static_cast<uint16_t>((0xA0 + j) << 8 | (0xB0 + j));
     std::string want = kEsc + "3\x18";
-    for (const std::string& band : c.bands) want += kEsc + "*\x27" + std::string("\x01\x00", 2) + band + "\r\n";
+    for (const std::string& band : c.bands)
+      want += kEsc + "*\x27" + std::string("\x01\x00", 2) + band + "\r\n";
     want += kEsc + "2";
     ScriptedHost host;
     EXPECT_EQ(Print(host, Request(Mode::Lq, 0.0f, 0), raster), want) << "RasterWords " << c.rasterWords;

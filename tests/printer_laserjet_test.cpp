@@ -19,7 +19,8 @@ TEST(LaserJetStream, HalfPresetRowsAndWords) {
   const LaserJetHalf cases[] = {
       {Mode::LaserJetHiRes, 1290, 122, kEsc + "*t300R",
        kEsc + "*rB" + kEsc + "&a10C" + kEsc + "*r1A" + kEsc + "*b246W"},
-      {Mode::LaserJetLoRes, 645, 61, kEsc + "*t150R", kEsc + "*rB" + kEsc + "&a10C" + kEsc + "*r1A" + kEsc + "*b124W"},
+      {Mode::LaserJetLoRes, 645, 61, kEsc + "*t150R",
+       kEsc + "*rB" + kEsc + "&a10C" + kEsc + "*r1A" + kEsc + "*b124W"},
   };
   for (const LaserJetHalf& c : cases) {
     SCOPED_TRACE(c.resolutionCommand);
@@ -80,16 +81,17 @@ struct MarginCase {
 
 TEST(LaserJetStream, MarginsAndEject) {
   const MarginCase cases[] = {
-      {0.0f, 0, "N", 0, "0", false},     {0.5f, 10, "Y", 3, "10", true},  {0.75f, 123, "y", 4, "123", false},
-      {0.25f, 1, "", 2, "1", false},     {1.0f, 20, "YES", 6, "20", false}, {-1.0f, -5, "Y", 0, "0", true},
+      {0.0f, 0, "N", 0, "0", false}, {0.5f, 10, "Y", 3, "10", true},    {0.75f, 123, "y", 4, "123", false},
+      {0.25f, 1, "", 2, "1", false}, {1.0f, 20, "YES", 6, "20", false}, {-1.0f, -5, "Y", 0, "0", true},
   };
   for (const MarginCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "TM " << c.tm << " LM10 " << c.lm10 << " eject '" << c.eject << "'");
     PageRaster raster = MakeRaster(0, 0);
     ScriptedHost host;
     std::string stream = Print(host, Request(Mode::LaserJetHiRes, c.tm, c.lm10, c.eject), raster);
-    std::string want = std::string(c.lineFeeds, '\n') + kEsc + "*t300R" + kEsc + "*rB" + kEsc + "&a" + c.column + "C" +
-                       kEsc + "*r1A" + kEsc + "*b2W" + std::string(2, '\0') + kEsc + "*rB" + (c.formFeed ? "\f" : "");
+    std::string want = std::string(c.lineFeeds, '\n') + kEsc + "*t300R" + kEsc + "*rB" + kEsc + "&a" +
+                       c.column + "C" + kEsc + "*r1A" + kEsc + "*b2W" + std::string(2, '\0') + kEsc + "*rB" +
+                       (c.formFeed ? "\f" : "");
     EXPECT_EQ(stream, want);
   }
 }

@@ -10,7 +10,8 @@ namespace {
 // An Epson FX word of an empty chart at HiRes, Half size: two passes of 781 blank columns.
 std::string BlankFxHiResWord() {
   std::string g = std::string(10, ' ') + kEsc + "L\x0d\x03";
-  return g + std::string(781, '\0') + "\r" + kEsc + "J\x01" + g + std::string(781, '\0') + "\r" + kEsc + "J\x17";
+  return g + std::string(781, '\0') + "\r" + kEsc + "J\x01" + g + std::string(781, '\0') + "\r" + kEsc +
+         "J\x17";
 }
 
 TEST(WholeRun, TwoChartsOnAnEpsonFxEachWithItsOwnTopMarginAndEject) {
@@ -47,8 +48,8 @@ TEST(WholeRun, AHorizontalLineReachesTheFxHighPassOfItsWord) {
   ASSERT_EQ(r.exitCode, 0) << r.screen;
 
   std::string g = std::string(10, ' ') + kEsc + "L\x0d\x03";
-  std::string lineWord = g + std::string(24, '\0') + std::string(756, '\x04') + std::string(1, '\0') + "\r" + kEsc +
-                         "J\x01" + g + std::string(781, '\0') + "\r" + kEsc + "J\x17";
+  std::string lineWord = g + std::string(24, '\0') + std::string(756, '\x04') + std::string(1, '\0') + "\r" +
+                         kEsc + "J\x01" + g + std::string(781, '\0') + "\r" + kEsc + "J\x17";
   std::string want = "\n\n\n";
   for (int j = 39; j >= 0; --j) want += j == 3 ? lineWord : BlankFxHiResWord();
   want += kEsc + "2";
@@ -64,7 +65,8 @@ TEST(WholeRun, ALaserJetHalfPageAndAPrinterSwitchedOnAtTheRetry) {
   host.Type("1\r\r2\r").Type("CHART\r").Type("r").Type("\r").Type("n\r").Type("\r");
   RunResult r = RunWith(host);
   ASSERT_EQ(r.exitCode, 0) << r.screen;
-  EXPECT_NE(r.screen.find("Enter PIC filename: CHART\nPrinter off!... Abort,Ignore,Retry\n"), std::string::npos)
+  EXPECT_NE(r.screen.find("Enter PIC filename: CHART\nPrinter off!... Abort,Ignore,Retry\n"),
+            std::string::npos)
       << r.screen;
 
   std::string header = kEsc + "*rB" + kEsc + "&a10C" + kEsc + "*r1A" + kEsc + "*b246W";
@@ -73,7 +75,8 @@ TEST(WholeRun, ALaserJetHalfPageAndAPrinterSwitchedOnAtTheRetry) {
   ASSERT_TRUE(in.Take("\n\n\n" + kEsc + "*t300R", "top margin"));
   for (int row = 0; row < 1291; ++row) {
     ASSERT_TRUE(in.Take(header, "row header " + std::to_string(row)));
-    ASSERT_TRUE(in.TakeBytes(246, [](size_t) { return uint8_t{0}; }, "row " + std::to_string(row)));
+    ASSERT_TRUE(in.TakeBytes(
+        246, [](size_t) { return uint8_t{0}; }, "row " + std::to_string(row)));
   }
   EXPECT_TRUE(in.Take(kEsc + "*rB", "end block"));
   EXPECT_TRUE(in.AtEnd());

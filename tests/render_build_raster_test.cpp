@@ -58,7 +58,8 @@ TEST(BuildRaster, Polylines) {
     std::string command;
     std::vector<std::array<int, 4>> lines;
   } cases[] = {
-      {"closed, n = 3", std::string("0\x03") + points,
+      {"closed, n = 3",
+       std::string("0\x03") + points,
        {{100, 100, 3000, 200}, {3000, 200, 1600, 2200}, {1600, 2200, 200, 2000}, {200, 2000, 100, 100}}},
       {"closed, n = 0", std::string("0\x00", 2) + Point(100, 100), {{100, 100, 100, 100}}},
       {"D0, n = 3", std::string("\xD0\x03") + points, {{100, 100, 1600, 2200}, {1600, 2200, 100, 100}}},
@@ -88,7 +89,8 @@ TEST(BuildRaster, TextCommands) {
   EXPECT_EQ(b.state.CurX, x);
   EXPECT_EQ(b.state.CurY, y);
   for (auto [code, text] : {std::pair<int, std::string>{1, "Hi"}, {4, "x"}}) {
-    TextPlacement p = PlaceText(ref.b.raster, static_cast<uint8_t>(code), static_cast<int>(text.size()), x, y, size);
+    TextPlacement p =
+        PlaceText(ref.b.raster, static_cast<uint8_t>(code), static_cast<int>(text.size()), x, y, size);
     DrawText(ref.b.raster, ref.b.glyphs, text, p.X, p.Y, p.size, p.vertical);
   }
   EXPECT_EQ(SetDots(b.raster), SetDots(ref.b.raster));
@@ -119,8 +121,13 @@ TEST(BuildRaster, IgnoredCodes) {
 TEST(BuildRaster, EndOfFileEndsThePicture) {
   const std::string header = PicFile("").substr(0, 17);
   const std::string line = Move(100, 200) + Draw(3200, 200);
-  const std::string cuts[] = {"", "\xA2\x00\x64", "\xA0\x00", std::string("0\x02", 2) + Point(0, 0) + Point(3200, 0),
-                              Size(2000) + std::string("\xA8\x01Hello"), "\xA7", "\xAC\x07"};
+  const std::string cuts[] = {"",
+                              "\xA2\x00\x64",
+                              "\xA0\x00",
+                              std::string("0\x02", 2) + Point(0, 0) + Point(3200, 0),
+                              Size(2000) + std::string("\xA8\x01Hello"),
+                              "\xA7",
+                              "\xAC\x07"};
   for (const std::string& cut : cuts) {
     SCOPED_TRACE(cut.size());
     PassBench b;
@@ -176,8 +183,8 @@ TEST(PlaceText, Examples) {
     int X, Y;
     bool vertical;
   } cases[] = {
-      {1, 2, 100, 100, 3.0f, 100, 84, false},   // v = -0.6: Nearest(83.8)
-      {0, 2, 200, 100, 2.0f, 188, 89, false},   // h = -1: centred
+      {1, 2, 100, 100, 3.0f, 100, 84, false},  // v = -0.6: Nearest(83.8)
+      {0, 2, 200, 100, 2.0f, 188, 89, false},  // h = -1: centred
       {7, 2, 200, 100, 2.0f, 188, 89, false},
       {2, 2, 200, 100, 2.0f, 188, 82, false},   // v = -1
       {3, 2, 200, 100, 2.0f, 182, 89, false},   // h = 0.5 - L
@@ -186,8 +193,8 @@ TEST(PlaceText, Examples) {
       {1, 2, 100, 615, 3.0f, 100, 592, false},  // top kept inside: Nearest(619 - 27)
       {10, 1, 100, 100, 2.0f, 106, 94, true},
       {200, 1, 100, 100, 2.0f, 106, 94, true},
-      {16, 1, 100, 100, 2.0f, 94, 94, true},    // X = CurX - 3 s
-      {16, 1, 5, 100, 2.0f, 8, 94, true},       // left edge: Nearest(4 s) = Nearest(7.6)
+      {16, 1, 100, 100, 2.0f, 94, 94, true},  // X = CurX - 3 s
+      {16, 1, 5, 100, 2.0f, 8, 94, true},     // left edge: Nearest(4 s) = Nearest(7.6)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "code " << c.code << " at " << c.curX << "," << c.curY);
@@ -205,8 +212,8 @@ TEST(PlaceText, Examples) {
 // A tiny chart, the bottom edge, the left edge and a dot at the top right corner, printed on
 // each printer the four ways: its raster compared word for word with a bitmap made by hand.
 TEST(BuildRaster, TinyChartInTheFourPlacements) {
-  const std::string chart =
-      PicFile(Move(0, 0) + Draw(3200, 0) + Move(0, 0) + Draw(0, 2311) + std::string("0\x00", 2) + Point(3200, 2311));
+  const std::string chart = PicFile(Move(0, 0) + Draw(3200, 0) + Move(0, 0) + Draw(0, 2311) +
+                                    std::string("0\x00", 2) + Point(3200, 2311));
   struct {
     const char* name;
     RasterRequest request;
@@ -215,7 +222,14 @@ TEST(BuildRaster, TinyChartInTheFourPlacements) {
     int cornerLine;
   } cases[] = {
       // Epson FX LoRes, 12 x 18 dots: i = X, dot p = Y in bit p of word p \ 16.
-      {"Epson N", Request(0, 0, 1, 0.1f, 0.25f, 0), 12, 2, {0xFFFF, 0x0003, 0}, {0x0001, 0, 0}, {0x0001, 0x0002, 0}, 11},
+      {"Epson N",
+       Request(0, 0, 1, 0.1f, 0.25f, 0),
+       12,
+       2,
+       {0xFFFF, 0x0003, 0},
+       {0x0001, 0, 0},
+       {0x0001, 0x0002, 0},
+       11},
       // Epson FX HiRes turned, 14 x 12 dots: i = Y, p = X in the even/odd byte layout.
       {"Epson Y", Request(0, 0, 0, 0.1f, 0.1f, -1), 12, 1, {0x7F7F, 0}, {0x0001, 0}, {0x4001, 0}, 11},
       // LaserJet LoRes, 15 x 15 dots: i = Y, p = X, the first dot in the high bit.
@@ -231,8 +245,10 @@ TEST(BuildRaster, TinyChartInTheFourPlacements) {
     ASSERT_EQ(b.raster.RasterWords, c.words);
     std::vector<uint16_t> expected;
     for (int i = 0; i <= c.lines; ++i) {
-      const std::vector<uint16_t>& row =
-          i == 0 ? c.first : i == c.cornerLine ? c.corner : i < c.cornerLine ? c.middle : std::vector<uint16_t>(c.words + 1, 0);
+      const std::vector<uint16_t>& row = i == 0              ? c.first
+                                         : i == c.cornerLine ? c.corner
+                                         : i < c.cornerLine  ? c.middle
+                                                             : std::vector<uint16_t>(c.words + 1, 0);
       expected.insert(expected.end(), row.begin(), row.end());
     }
     EXPECT_EQ(b.raster.ByteArray, expected);
@@ -271,7 +287,9 @@ TEST(RenderRun, TextRunningPastSixteenBitsIsFatalSix) {
 TEST(RenderRun, EscDuringTheBuildEndsWithoutPrinting) {
   TempDir dir;
   ScriptedHost host;
-  host.Type(kToTheFile).Type("\r").PressDuringPass(PcKey{0x1b, 1}, 18);  // after the header and the first draw
+  host.Type(kToTheFile)
+      .Type("\r")
+      .PressDuringPass(PcKey{0x1b, 1}, 18);  // after the header and the first draw
   dir.Write("CHART.PIC", PicFile(Draw(3200, 2311) + Draw(0, 2311)));
   host.currentDirectory = dir.path();
   RunResult r = RunWith(host);

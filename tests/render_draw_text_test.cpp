@@ -65,9 +65,15 @@ TEST_F(DrawTextTest, AdvanceIsRecomputedFromTheStart) {
 
 TEST_F(DrawTextTest, VerticalText) {
   // X becomes 100 + 18; glyph row 6 lies at 118 - 12, the characters run up in Y.
-  EXPECT_EQ(Drawn(200, 200, "-", 100, 50, 2.0f, true),
-            (DotSet{{106, 52}, {106, 53}, {106, 54}, {106, 55}, {106, 56}, {106, 57}, {106, 58}, {106, 59},
-                    {106, 60}}));
+  EXPECT_EQ(Drawn(200, 200, "-", 100, 50, 2.0f, true), (DotSet{{106, 52},
+                                                               {106, 53},
+                                                               {106, 54},
+                                                               {106, 55},
+                                                               {106, 56},
+                                                               {106, 57},
+                                                               {106, 58},
+                                                               {106, 59},
+                                                               {106, 60}}));
   // The top row of "A" (row 9) and the descender row 1 of "g": X = 40 and X = 64 after X = 67.
   DotSet ag = Drawn(200, 200, "Ag", 40, 20, 3.0f, true);
   ASSERT_FALSE(ag.empty());

@@ -21,7 +21,9 @@ std::vector<std::string> Picture(const GlyphTable& g, int code) {
   return rows;
 }
 
-bool RowHasDot(const std::vector<std::string>& pic, int r) { return pic[9 - r].find('#') != std::string::npos; }
+bool RowHasDot(const std::vector<std::string>& pic, int r) {
+  return pic[9 - r].find('#') != std::string::npos;
+}
 
 class GlyphTableTest : public ::testing::Test {
  protected:
@@ -39,7 +41,8 @@ TEST_F(GlyphTableTest, CapitalAIsTheWorkedExample) {
 }
 
 TEST_F(GlyphTableTest, ExclamationAndGAndSpace) {
-  std::vector<std::string> bang = {"..#..", "..#..", "..#..", "..#..", "..#..", ".....", "..#..", ".....", "....."};
+  std::vector<std::string> bang = {"..#..", "..#..", "..#..", "..#..", "..#..",
+                                   ".....", "..#..", ".....", "....."};
   EXPECT_EQ(Picture(g, '!'), bang);
   EXPECT_EQ(g.words['!'][0], 0);
   EXPECT_EQ(g.words['!'][2], 0);
@@ -78,12 +81,12 @@ TEST_F(GlyphTableTest, EveryGlyphKeepsToItsCell) {
 // The dash lies in row 6 and the slash climbs from column 1 row 4 to column 5 row 8, as the
 // drawn examples of these two characters show.
 TEST_F(GlyphTableTest, SomeShapes) {
-  EXPECT_EQ(Picture(g, 'T'),
-            (std::vector<std::string>{"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#..", ".....", "....."}));
-  EXPECT_EQ(Picture(g, '-'),
-            (std::vector<std::string>{".....", ".....", ".....", "#####", ".....", ".....", ".....", ".....", "....."}));
-  EXPECT_EQ(Picture(g, '/'),
-            (std::vector<std::string>{".....", "....#", "...#.", "..#..", ".#...", "#....", ".....", ".....", "....."}));
+  EXPECT_EQ(Picture(g, 'T'), (std::vector<std::string>{"#####", "..#..", "..#..", "..#..", "..#..", "..#..",
+                                                       "..#..", ".....", "....."}));
+  EXPECT_EQ(Picture(g, '-'), (std::vector<std::string>{".....", ".....", ".....", "#####", ".....", ".....",
+                                                       ".....", ".....", "....."}));
+  EXPECT_EQ(Picture(g, '/'), (std::vector<std::string>{".....", "....#", "...#.", "..#..", ".#...", "#....",
+                                                       ".....", ".....", "....."}));
 }
 
 }  // namespace

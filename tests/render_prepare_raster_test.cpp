@@ -33,9 +33,11 @@ TEST(PrepareRaster, SizesForEveryPrinterAndPreset) {
       {"Half FX HiRes", HalfFor(0, 0, 0), "2*ByteArray( 780 , 39 )= 60840 x", 780, 39, false, 780, 619},
       {"Half FX LoRes", HalfFor(0, 0, 1), "2*ByteArray( 780 , 20 )= 31200 x", 780, 20, false, 780, 310},
       {"Half LQ", HalfFor(0, 1, 1), "2*ByteArray( 1170 , 49 )= 114660 x", 1170, 49, false, 1170, 774},
-      {"Half LaserJet HiRes", HalfFor(1, 0, 0), "2*ByteArray( 1290 , 122 )= 314760 x", 1290, 122, true, 1950, 1290},
+      {"Half LaserJet HiRes", HalfFor(1, 0, 0), "2*ByteArray( 1290 , 122 )= 314760 x", 1290, 122, true, 1950,
+       1290},
       {"Half LaserJet LoRes", HalfFor(1, 0, 1), "2*ByteArray( 645 , 61 )= 78690 x", 645, 61, true, 975, 645},
-      {"Full LaserJet HiRes", FullFor(1, 0, 0), "2*ByteArray( 2850 , 132 )= 752400 x", 2850, 132, false, 2850, 2100},
+      {"Full LaserJet HiRes", FullFor(1, 0, 0), "2*ByteArray( 2850 , 132 )= 752400 x", 2850, 132, false, 2850,
+       2100},
       {"Full FX HiRes", FullFor(0, 0, 0), "2*ByteArray( 840 , 86 )= 144480 x", 840, 86, true, 1368, 840},
   };
   for (const SizeCase& c : cases) {
@@ -123,7 +125,7 @@ TEST(PrepareRaster, FullLaserJetIsRefusedOn640K) {
 }
 
 TEST(PrepareRaster, MaskTables) {
-  const BitTable pairs = {0x1, 0x100, 0x2, 0x200, 0x4, 0x400, 0x8, 0x800,
+  const BitTable pairs = {0x1,  0x100,  0x2,  0x200,  0x4,  0x400,  0x8,  0x800,
                           0x10, 0x1000, 0x20, 0x2000, 0x40, 0x4000, 0x80, 0x8000};
   BitTable powers{};
   BitTable reversed{};
@@ -134,7 +136,7 @@ TEST(PrepareRaster, MaskTables) {
   struct {
     RasterRequest request;
     BitTable mask;
-  } cases[] = {{HalfFor(0, 0, 0), pairs}, {HalfFor(0, 0, 1), powers}, {HalfFor(0, 1, 1), powers},
+  } cases[] = {{HalfFor(0, 0, 0), pairs},    {HalfFor(0, 0, 1), powers},   {HalfFor(0, 1, 1), powers},
                {HalfFor(1, 0, 0), reversed}, {HalfFor(1, 0, 1), reversed}, {FullFor(1, 0, 1), reversed}};
   for (const auto& c : cases) {
     PassBench b;

@@ -35,8 +35,10 @@ inline DotSet SetDots(const PageRaster& r) {
           if (r.MaskTable[m] == (1u << bit)) k = m;
         EXPECT_GE(k, 0) << "bit " << bit << " is in no mask";
         int p = 16 * j + k;
-        if (r.Transposed) dots.insert({p, i});
-        else dots.insert({i, r.LaserJet ? r.YDots - p : p});
+        if (r.Transposed)
+          dots.insert({p, i});
+        else
+          dots.insert({i, r.LaserJet ? r.YDots - p : p});
       }
     }
   }
@@ -67,13 +69,18 @@ std::optional<ProgramEnd> EndOf(Fn&& fn) {
 }
 
 inline RasterRequest Request(int kind, int model, int resolution, float w, float h, int rotate) {
-  return RasterRequest{static_cast<int16_t>(kind), static_cast<int16_t>(model), static_cast<int16_t>(resolution),
-                       w, h, static_cast<int16_t>(rotate)};
+  return RasterRequest{
+      static_cast<int16_t>(kind),  static_cast<int16_t>(model), static_cast<int16_t>(resolution), w, h,
+      static_cast<int16_t>(rotate)};
 }
 
 // The Half and Full presets for each printer.
-inline RasterRequest HalfFor(int kind, int model, int resolution) { return Request(kind, model, resolution, 6.5f, 4.3f, 0); }
-inline RasterRequest FullFor(int kind, int model, int resolution) { return Request(kind, model, resolution, 9.5f, 7.0f, -1); }
+inline RasterRequest HalfFor(int kind, int model, int resolution) {
+  return Request(kind, model, resolution, 6.5f, 4.3f, 0);
+}
+inline RasterRequest FullFor(int kind, int model, int resolution) {
+  return Request(kind, model, resolution, 9.5f, 7.0f, -1);
+}
 
 // One render pass on a scripted machine: the fixed tables, a PIC file opened on channel 1,
 // PrepareRaster and BuildRaster.
@@ -99,7 +106,9 @@ struct PassBench {
     if (!pc) pc.emplace(host);
     return *pc;
   }
-  void Prepare(const RasterRequest& request) { PrepareRaster(machine(), request, bitValue, bytePairMask, raster); }
+  void Prepare(const RasterRequest& request) {
+    PrepareRaster(machine(), request, bitValue, bytePairMask, raster);
+  }
   // Writes `bytes` as CHART.PIC, opens it and builds the raster; the ProgramEnd if any.
   std::optional<ProgramEnd> Build(const std::string& bytes) {
     dir.Write("CHART.PIC", bytes);
@@ -119,10 +128,18 @@ inline std::string Coord(int v) {
   uint16_t u = static_cast<uint16_t>(static_cast<int16_t>(v));
   return std::string{static_cast<char>(u >> 8), static_cast<char>(u & 0xFF)};
 }
-inline std::string Point(int x, int y) { return Coord(x) + Coord(y); }
-inline std::string Move(int x, int y) { return "\xA0" + Point(x, y); }
-inline std::string Draw(int x, int y) { return "\xA2" + Point(x, y); }
-inline std::string Size(int x) { return "\xAC" + Point(x, 0); }
+inline std::string Point(int x, int y) {
+  return Coord(x) + Coord(y);
+}
+inline std::string Move(int x, int y) {
+  return "\xA0" + Point(x, y);
+}
+inline std::string Draw(int x, int y) {
+  return "\xA2" + Point(x, y);
+}
+inline std::string Size(int x) {
+  return "\xAC" + Point(x, 0);
+}
 inline std::string Text(int code, const std::string& text) {
   return std::string("\xA8") + static_cast<char>(code) + text + std::string(1, '\0');
 }

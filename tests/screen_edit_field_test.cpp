@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/scripted_host.h"
 #include "platform/screen_text.h"
+#include "platform/scripted_host.h"
 #include "screen/edit_field.h"
 
 namespace picpress {
@@ -17,10 +17,16 @@ constexpr int kColumn = 10;  // 1-based column of its first cell
 constexpr uint8_t kEdit = 0x70;
 constexpr uint8_t kExit = 0x1F;
 
-PcKey Key(ScanCode s) { return Extended(s); }
-PcKey Key(char c) { return Ascii(static_cast<uint8_t>(c)); }
+PcKey Key(ScanCode s) {
+  return Extended(s);
+}
+PcKey Key(char c) {
+  return Ascii(static_cast<uint8_t>(c));
+}
 
-std::vector<PcKey> Keys(std::initializer_list<PcKey> keys) { return keys; }
+std::vector<PcKey> Keys(std::initializer_list<PcKey> keys) {
+  return keys;
+}
 std::vector<PcKey> Typed(const std::string& text) {
   std::vector<PcKey> keys;
   for (char c : text) keys.push_back(Key(c));
@@ -52,7 +58,8 @@ struct Bench {
     host.videoMode = adapter == Adapter::Mda ? 7 : 3;
     return host;
   }
-  Edited Edit(const std::string& text, const std::vector<PcKey>& keys, int numericOnly = 0, int upperCase = 0) {
+  Edited Edit(const std::string& text, const std::vector<PcKey>& keys, int numericOnly = 0,
+              int upperCase = 0) {
     for (const PcKey& k : keys) host.Press(k);
     Locate(pc, kRow, kColumn);
     Edited e;
@@ -76,7 +83,9 @@ struct EditCase {
   int upperCase = 0;
 };
 
-void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EditKeys : public ::testing::TestWithParam<EditCase> {};
 
@@ -118,13 +127,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Overwrite.
         EditCase{"OverwriteStaysOnTheEndColumn", "ab", Typed("xyz") + Keys({kEnter}), "xz", 2, 1},
         EditCase{"NothingBeforeTheStart", "ab", Keys({kLeft}) + Typed("x") + Keys({kEnter}), "xb", 2, 1},
-        EditCase{"NothingAfterTheEnd", "ab", Keys({kRight, kRight, kRight}) + Typed("x") + Keys({kEnter}), "ax", 2, 1},
-        EditCase{"HomeGoesToTheStart", "abc", Keys({kRight, kRight, kHome}) + Typed("x") + Keys({kEnter}), "xbc", 3, 1},
+        EditCase{"NothingAfterTheEnd", "ab", Keys({kRight, kRight, kRight}) + Typed("x") + Keys({kEnter}),
+                 "ax", 2, 1},
+        EditCase{"HomeGoesToTheStart", "abc", Keys({kRight, kRight, kHome}) + Typed("x") + Keys({kEnter}),
+                 "xbc", 3, 1},
         // Insert.
-        EditCase{"InsertAtTheEndColumnMovesNothing", "abc", Keys({kIns, kEnd}) + Typed("x") + Keys({kEnter}), "abx", 3, 2},
-        EditCase{"InsertInAFullFieldLosesTheLast", "abcde", Keys({kIns}) + Typed("x") + Keys({kEnter}), "xabcd", 5, 1},
-        EditCase{"InsertOpensAGap", "ab   ", Keys({kRight, kIns}) + Typed("xy") + Keys({kEnter}), "axyb ", 4, 3},
-        EditCase{"InsTwiceIsOverwrite", "ab  ", Keys({kIns, kIns}) + Typed("x") + Keys({kEnter}), "xb  ", 2, 1},
+        EditCase{"InsertAtTheEndColumnMovesNothing", "abc", Keys({kIns, kEnd}) + Typed("x") + Keys({kEnter}),
+                 "abx", 3, 2},
+        EditCase{"InsertInAFullFieldLosesTheLast", "abcde", Keys({kIns}) + Typed("x") + Keys({kEnter}),
+                 "xabcd", 5, 1},
+        EditCase{"InsertOpensAGap", "ab   ", Keys({kRight, kIns}) + Typed("xy") + Keys({kEnter}), "axyb ", 4,
+                 3},
+        EditCase{"InsTwiceIsOverwrite", "ab  ", Keys({kIns, kIns}) + Typed("x") + Keys({kEnter}), "xb  ", 2,
+                 1},
         // Deleting.
         EditCase{"BackspaceClosesUp", "abcd", Keys({kEnd, kBackspace, kEnter}), "abd ", 3, 2},
         EditCase{"BackspaceOnTheStart", "abcd", Keys({kBackspace, kEnter}), "abcd", 4, 0},
@@ -135,11 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"EndOnAnInnerBlank", "a b  ", Keys({kEnd}) + Typed("x") + Keys({kEnter}), "a bx ", 4, 4},
         EditCase{"EndOnAllBlank", "     ", Keys({kRight, kRight, kEnd, kEnter}), "     ", 0, 0},
         // Clear and restore.
-        EditCase{"AltRBringsBackThePassedText", "abc",
-                 Typed("x") + Keys({kDel, Key(ScanCode::AltC)}) + Typed("q") + Keys({Key(ScanCode::AltR), kEnter}), "abc",
-                 3, 1},
+        EditCase{
+            "AltRBringsBackThePassedText", "abc",
+            Typed("x") + Keys({kDel, Key(ScanCode::AltC)}) + Typed("q") + Keys({Key(ScanCode::AltR), kEnter}),
+            "abc", 3, 1},
         EditCase{"AltCThenEsc", "abc", Keys({kRight, Key(ScanCode::AltC), Key('\x1b')}), "   ", 0, 0},
-        EditCase{"AltRWithUpperCase", "ab", Typed("xy") + Keys({Key(ScanCode::AltR), kEnter}), "AB", 2, 1, 0, 1},
+        EditCase{"AltRWithUpperCase", "ab", Typed("xy") + Keys({Key(ScanCode::AltR), kEnter}), "AB", 2, 1, 0,
+                 1},
         // Character rules.
         EditCase{"UpperCaseOnEntry", "abc", Keys({kEnter}), "ABC", 3, 0, 0, 1},
         EditCase{"UpperCaseTyped", "   ", Typed("q1z") + Keys({kEnter}), "Q1Z", 3, 2, 0, 1},
@@ -147,17 +164,21 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"NumericMinusOneTakesLetters", "  ", Typed("a1") + Keys({kEnter}), "a1", 2, 1, -1},
         EditCase{"NumericOneRefusesLetters", "     ", Typed("a1xE-") + Keys({kEnter}), "1E-  ", 3, 3, 1},
         EditCase{"NumericLowByteOne", "  ", Typed("a.") + Keys({kEnter}), ". ", 1, 1, 0x101},
-        EditCase{"ControlCharactersAreTyped", "ab", Typed("\x01") + Keys({kEnter}), "\x01" "b", 2, 1},
+        EditCase{"ControlCharactersAreTyped", "ab", Typed("\x01") + Keys({kEnter}),
+                 "\x01"
+                 "b",
+                 2, 1},
         EditCase{"ControlCharactersRefusedWhenNumeric", "ab", Typed("\x01") + Keys({kEnter}), "ab", 2, 0, 1},
-        EditCase{"OtherExtendedKeysIgnored", "ab", Keys({Key(ScanCode::PageUp)}) + Typed("x") + Keys({kEnter}), "xb", 2, 1}),
+        EditCase{"OtherExtendedKeysIgnored", "ab",
+                 Keys({Key(ScanCode::PageUp)}) + Typed("x") + Keys({kEnter}), "xb", 2, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditField, ExitCodes) {
   struct Case {
     PcKey key;
     uint8_t code;
-  } cases[] = {{Key('\r'), 0},          {Key(ScanCode::Up), 1},  {Key('\x1b'), 2},        {Key(ScanCode::Down), 3},
-               {Key('\t'), 4},          {Key(ScanCode::F1), 11}, {Key(ScanCode::F5), 15}, {Key(ScanCode::F10), 20}};
+  } cases[] = {{Key('\r'), 0}, {Key(ScanCode::Up), 1},  {Key('\x1b'), 2},        {Key(ScanCode::Down), 3},
+               {Key('\t'), 4}, {Key(ScanCode::F1), 11}, {Key(ScanCode::F5), 15}, {Key(ScanCode::F10), 20}};
   for (const Case& c : cases) {
     Bench b;
     // Esc returns what the field shows, like every exit key.
@@ -200,7 +221,8 @@ TEST(EditField, CursorShapes) {
 }
 
 TEST(EditField, MonochromeAndCgaEditTheSameWay) {
-  std::vector<PcKey> keys = Keys({kIns}) + Typed("xy") + Keys({kLeft, kDel, kEnd}) + Typed("z") + Keys({kEnter});
+  std::vector<PcKey> keys =
+      Keys({kIns}) + Typed("xy") + Keys({kLeft, kDel, kEnd}) + Typed("z") + Keys({kEnter});
   for (Adapter a : {Adapter::Ega, Adapter::Mda, Adapter::Cga}) {
     Bench b(a);
     Edited e = b.Edit("abcd", keys);

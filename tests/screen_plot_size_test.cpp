@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/scripted_host.h"
 #include "platform/screen_text.h"
+#include "platform/scripted_host.h"
 #include "screen/plot_size.h"
 #include "screen/plot_size_form.h"
 #include "test_support.h"
@@ -58,7 +58,8 @@ int BarColumn(const Machine& m, int row) {
 }
 
 struct Bench {
-  explicit Bench(int startRow = kTitleRow - 1, Adapter adapter = Adapter::Ega) : pc(Setup(startRow, adapter)) {
+  explicit Bench(int startRow = kTitleRow - 1, Adapter adapter = Adapter::Ega)
+      : pc(Setup(startRow, adapter)) {
     // Entry values are never read.
     plot = PlotSize{-7, -7, -7, -7, "Q"};
   }
@@ -120,7 +121,9 @@ struct MenuCase {
   int barAtEnter;
 };
 
-void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MenuCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Menu : public ::testing::TestWithParam<MenuCase> {};
 
@@ -128,8 +131,10 @@ TEST_P(Menu, ChoosesAPreset) {
   const MenuCase& c = GetParam();
   Bench b;
   b.Keys(c.keys).Run();
-  if (c.full) ExpectFull(b);
-  else ExpectHalf(b);
+  if (c.full)
+    ExpectFull(b);
+  else
+    ExpectHalf(b);
   // While the last key was awaited: the bar on the chosen word, the cursor not shown.
   EXPECT_EQ(BarColumn(b.LastWait(), kMenuRow), c.barAtEnter);
   EXPECT_TRUE(b.LastWait().video.CursorHidden());
@@ -144,14 +149,15 @@ TEST_P(Menu, ChoosesAPreset) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, Menu,
-    ::testing::Values(MenuCase{"EnterAtOnce", {kEnter}, false, 17}, MenuCase{"RightArrow", {kRight, kEnter}, true, 23},
-                      MenuCase{"Space", {Ascii(' '), kEnter}, true, 23},
-                      MenuCase{"FunctionKey", {Extended(ScanCode::F1), kEnter}, true, 23},
-                      MenuCase{"ThreeKeysBackToHalf", {Ascii('a'), kRight, Extended(ScanCode::Down), kEnter}, false, 17},
-                      MenuCase{"LeftTwiceToFull", {kLeft, kLeft, kEnter}, true, 23},
-                      MenuCase{"RightThenLeft", {kRight, kLeft, kEnter}, false, 17},
-                      // Passing Full on the way back to Half reloads Half over Full's values.
-                      MenuCase{"FullThenHalf", {kRight, kRight, kRight, kEnter}, false, 17}),
+    ::testing::Values(
+        MenuCase{"EnterAtOnce", {kEnter}, false, 17}, MenuCase{"RightArrow", {kRight, kEnter}, true, 23},
+        MenuCase{"Space", {Ascii(' '), kEnter}, true, 23},
+        MenuCase{"FunctionKey", {Extended(ScanCode::F1), kEnter}, true, 23},
+        MenuCase{"ThreeKeysBackToHalf", {Ascii('a'), kRight, Extended(ScanCode::Down), kEnter}, false, 17},
+        MenuCase{"LeftTwiceToFull", {kLeft, kLeft, kEnter}, true, 23},
+        MenuCase{"RightThenLeft", {kRight, kLeft, kEnter}, false, 17},
+        // Passing Full on the way back to Half reloads Half over Full's values.
+        MenuCase{"FullThenHalf", {kRight, kRight, kRight, kEnter}, false, 17}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlotSizeScreen, LeftArrowGoesToManualKeepingHalf) {
@@ -244,8 +250,9 @@ TEST(PlotSizeScreen, TypedValuesComeBackAsNumberText) {
     std::string nextTurn;
     float value;  // read back from the next turn's text
   } cases[] = {
-      {"-1.5", "-1.5 ", -1.5f}, {"007", "7    ", 7.0f},    {"1E7", "1E+07", 1e7f},   {".001", ".001 ", 0.001f},
-      {"1E-8", "1E-08", 1e-8f}, {"99999", "99999", 99999.0f}, {"1E39", "3.402", 3.402f}, {"-1E39", "-3.40", -3.4f},
+      {"-1.5", "-1.5 ", -1.5f},  {"007", "7    ", 7.0f},    {"1E7", "1E+07", 1e7f},
+      {".001", ".001 ", 0.001f}, {"1E-8", "1E-08", 1e-8f},  {"99999", "99999", 99999.0f},
+      {"1E39", "3.402", 3.402f}, {"-1E39", "-3.40", -3.4f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -329,9 +336,10 @@ TEST(PlotSizeForm, MeasureFieldText) {
   struct Case {
     float value;
     const char* text;
-  } cases[] = {{0.5f, ".5   "}, {1.0f, "1    "},   {6.5f, "6.5  "},    {4.3f, "4.3  "},   {0.3f, ".3   "},
-               {0.7f, ".7   "}, {9.5f, "9.5  "},   {7.0f, "7    "},    {0.0f, "0    "},   {-1.5f, "-1.5 "},
-               {-0.25f, "-.25 "}, {1234567.0f, "12345"}, {12.345678f, "12.34"}, {2e-8f, "2E-08"}};
+  } cases[] = {{0.5f, ".5   "},       {1.0f, "1    "},  {6.5f, "6.5  "},   {4.3f, "4.3  "},
+               {0.3f, ".3   "},       {0.7f, ".7   "},  {9.5f, "9.5  "},   {7.0f, "7    "},
+               {0.0f, "0    "},       {-1.5f, "-1.5 "}, {-0.25f, "-.25 "}, {1234567.0f, "12345"},
+               {12.345678f, "12.34"}, {2e-8f, "2E-08"}};
   for (const Case& c : cases) EXPECT_EQ(MeasureFieldText(c.value), c.text) << c.value;
 }
 

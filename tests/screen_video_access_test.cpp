@@ -46,7 +46,9 @@ INSTANTIATE_TEST_SUITE_P(Adapters, VideoTargetChoice,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The scripted CGA status port reads 0, 0, 1, 1 in bit 0, over and over.
-bool RetraceBitOfRead(uint32_t readIndex) { return readIndex % 4 >= 2; }
+bool RetraceBitOfRead(uint32_t readIndex) {
+  return readIndex % 4 >= 2;
+}
 
 // Retrace starts seen in the first `reads` status reads.
 int RetraceStarts(uint32_t reads) {
@@ -94,7 +96,8 @@ TEST_F(CgaAccess, EveryAccessWaitsForItsOwnRetraceStart) {
   ExpectUnderRule(1, [&] { PutCell(pc, t, 20, MakeCell('q', 0x1E)); });
   ExpectUnderRule(1, [&] { EXPECT_EQ(GetCell(pc, t, 20), MakeCell('q', 0x1E)); });
   ExpectUnderRule(3, [&] { MoveCells(pc, t, VideoCells(20), VideoCells(40), 3, MoveOrder::Ascending); });
-  ExpectUnderRule(4, [&] { MoveCells(pc, t, VideoCells(20), MemoryCells(saved.data()), 4, MoveOrder::Descending); });
+  ExpectUnderRule(
+      4, [&] { MoveCells(pc, t, VideoCells(20), MemoryCells(saved.data()), 4, MoveOrder::Descending); });
   ExpectUnderRule(0, [&] { MoveCells(pc, t, VideoCells(20), VideoCells(40), 0, MoveOrder::Ascending); });
   ExpectUnderRule(6, [&] { PaintAttribute(pc, 2, 3, 3, 5, 0x70); });
 }
@@ -129,7 +132,8 @@ TEST(VideoAccess, NoWaitingOffTheCga) {
 // "ABCDE" on row 3 from column 0, attributes 0x11..0x15.
 struct CellBench {
   CellBench() : pc(host), t(VideoTargetByVideoMode(pc)) {
-    for (int i = 0; i < 5; ++i) PutCell(pc, t, CellOffset(3, i), MakeCell(static_cast<uint8_t>('A' + i), 0x11 + i));
+    for (int i = 0; i < 5; ++i)
+      PutCell(pc, t, CellOffset(3, i), MakeCell(static_cast<uint8_t>('A' + i), 0x11 + i));
   }
   std::string Row3(int n = 6) {
     std::string s;
@@ -156,7 +160,8 @@ TEST_F(CellCopy, OrderDecidesAnOverlappingCopy) {
   };
   for (const Case& c : cases) {
     CellBench fresh;
-    MoveCells(fresh.pc, fresh.t, VideoCells(CellOffset(3, c.from)), VideoCells(CellOffset(3, c.to)), 4, c.order);
+    MoveCells(fresh.pc, fresh.t, VideoCells(CellOffset(3, c.from)), VideoCells(CellOffset(3, c.to)), 4,
+              c.order);
     EXPECT_EQ(fresh.Row3(), c.row);
   }
 }
@@ -205,8 +210,10 @@ TEST(PaintAttribute, OneCellAndNothingElse) {
   PaintAttribute(pc, 3, 5, 3, 5, 0x70);
   int cell = (3 - 1) * 80 + (5 - 1);
   for (int i = 0; i < kPageBytes; ++i) {
-    if (i == cell * 2 + 1) EXPECT_EQ(mem[i], 0x70);
-    else EXPECT_EQ(mem[i], before[i]) << "byte " << i;
+    if (i == cell * 2 + 1)
+      EXPECT_EQ(mem[i], 0x70);
+    else
+      EXPECT_EQ(mem[i], before[i]) << "byte " << i;
   }
 }
 

@@ -2,8 +2,8 @@
 // that gives the terminal back when the run does not come round to it.
 #include "platform/terminal_signals.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>

@@ -17,8 +17,10 @@ std::string RowWith(const TmuxPicpress& pane, const std::string& text) {
   for (std::string line; std::getline(screen, line);) {
     std::string plain;
     for (size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == '\x1b') i = line.find('m', i);
-      else plain += line[i];
+      if (line[i] == '\x1b')
+        i = line.find('m', i);
+      else
+        plain += line[i];
     }
     if (plain.find(text) != std::string::npos) return line;
   }
@@ -45,19 +47,20 @@ TEST(TmuxPlotSize, TheBarFollowsTheArrowsAndManualEntryKeepsTheTypedMeasure) {
   EXPECT_TRUE(barOn("Half  ")) << RowWith(pane, "Select size:");
   pane.Keys("Right");
   EXPECT_TRUE(barOn("Full  ")) << RowWith(pane, "Select size:");
-  EXPECT_TRUE(PollUntil([&] { return pane.Screen().find("TM: 0.30") != std::string::npos; })) << pane.Screen();
+  EXPECT_TRUE(PollUntil([&] { return pane.Screen().find("TM: 0.30") != std::string::npos; }))
+      << pane.Screen();
   pane.Keys("Left Left");
   EXPECT_TRUE(barOn("Manual")) << RowWith(pane, "Select size:");
 
   // Manual keeps Half's values; the TM field is under edit, then LM after Tab.
   pane.Keys("Enter");
-  EXPECT_TRUE(PollUntil([&] { return RowWith(pane, "TM:").find(std::string("TM:") + kHighlight + ".5   ") !=
-                                     std::string::npos; }))
-      << RowWith(pane, "TM:");
+  EXPECT_TRUE(PollUntil([&] {
+    return RowWith(pane, "TM:").find(std::string("TM:") + kHighlight + ".5   ") != std::string::npos;
+  })) << RowWith(pane, "TM:");
   pane.Keys("1.5 Tab");
-  EXPECT_TRUE(PollUntil([&] { return RowWith(pane, "TM:").find(std::string("LM:") + kHighlight + "1    ") !=
-                                     std::string::npos; }))
-      << RowWith(pane, "TM:");
+  EXPECT_TRUE(PollUntil([&] {
+    return RowWith(pane, "TM:").find(std::string("LM:") + kHighlight + "1    ") != std::string::npos;
+  })) << RowWith(pane, "TM:");
   pane.Keys("Escape");
   ASSERT_TRUE(pane.WaitFor("Eject after printing(Y/N):")) << pane.Screen();
   std::string label = RowWith(pane, "TM:");

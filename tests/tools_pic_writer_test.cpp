@@ -16,7 +16,9 @@ std::string Bytes(std::initializer_list<int> values) {
 }
 
 // What a writer holds after the header.
-std::string Body(const PicWriter& pic) { return pic.bytes.substr(17); }
+std::string Body(const PicWriter& pic) {
+  return pic.bytes.substr(17);
+}
 
 TEST(PicWriter, EmptyChartIsHeaderAndEndCommand) {
   std::string file = PicFinish(NewPicWriter());
@@ -38,7 +40,7 @@ TEST(PicWriter, PolylinesCarryTheCountOfFurtherPoints) {
   PicWriter pic = NewPicWriter();
   PicPolyline(pic, {{1, 2}, {3, 4}, {5, 6}});
   PicPolygon(pic, {{256, 0}});
-  EXPECT_EQ(Body(pic), Bytes({0x30, 0x02, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6,  //
+  EXPECT_EQ(Body(pic), Bytes({0x30, 0x02, 0,    1,    0,    2,   0, 3, 0, 4, 0, 5, 0, 6,  //
                               0xD0, 0x00, 0x01, 0x00, 0x00, 0x00}));
   EXPECT_THROW(PicPolyline(pic, {}), std::invalid_argument);
   EXPECT_THROW(PicPolygon(pic, std::vector<PicPoint>(257)), std::invalid_argument);
@@ -52,9 +54,9 @@ TEST(PicWriter, TextSizeAndIgnoredCommands) {
   PicA7(pic, 0x05);
   PicPen(pic, 0xB0);
   PicPen(pic, 0xB5);
-  EXPECT_EQ(Body(pic), Bytes({0xA8, 0x01, 'H', 'i', 0x00,  //
-                              0xA8, 0x10, 0x00,            //
-                              0xAC, 0x00, 0xD0, 0x01, 0x38, //
+  EXPECT_EQ(Body(pic), Bytes({0xA8, 0x01, 'H', 'i', 0x00,    //
+                              0xA8, 0x10, 0x00,              //
+                              0xAC, 0x00, 0xD0, 0x01, 0x38,  //
                               0xA7, 0x05, 0xB0, 0xB5}));
   EXPECT_THROW(PicText(pic, 0, std::string("a\0b", 3)), std::invalid_argument);
   EXPECT_THROW(PicPen(pic, 0xB6), std::invalid_argument);

@@ -48,8 +48,8 @@ std::string PclRow(int column, const std::string& data) {
 
 TEST(PclDecoder, RowsStartAtTheTopMarginAndTheColumn) {
   // Three margin lines at 300 dpi put the first row at y = 150; column 10 is x = 300.
-  std::string stream = "\n\n\n" + ESC + "*t300R" + PclRow(10, Bytes({0x80, 0x01})) + PclRow(10, Bytes({0x40})) +
-                       PclRow(0, Bytes({0x00, 0x00, 0x01})) + ESC + "*rB";
+  std::string stream = "\n\n\n" + ESC + "*t300R" + PclRow(10, Bytes({0x80, 0x01})) +
+                       PclRow(10, Bytes({0x40})) + PclRow(0, Bytes({0x00, 0x00, 0x01})) + ESC + "*rB";
   DecodedStream d = DecodeOk(stream);
   EXPECT_EQ(d.language, StreamLanguage::Pcl);
   ASSERT_EQ(d.pages.size(), 1u);
@@ -147,14 +147,16 @@ TEST(FxDecoder, BlanksLineFeedsAndTheEightPins) {
   EXPECT_EQ(d.pages[0].dpiY, 216);
   std::vector<Dot> expected{{24, 36}, {25, 57}};  // top pin; bottom pin 7 x 3 rows lower
   for (int pin = 0; pin < 8; ++pin) expected.push_back({0, 60 + 3 * pin});
-  std::sort(expected.begin(), expected.end(), [](Dot a, Dot b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
+  std::sort(expected.begin(), expected.end(),
+            [](Dot a, Dot b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
   EXPECT_EQ(Dots(d.pages[0]), expected);
 }
 
 TEST(FxDecoder, HiResPassesInterleaveOnDistinctRows) {
   // The two passes of a word, 1/216 inch apart, then the next word 24/216 below the first.
   std::string stream = ESC + "L" + Bytes({1, 0, 0xFF}) + "\r" + ESC + "J" + Bytes({1}) + ESC + "L" +
-                       Bytes({1, 0, 0xFF}) + "\r" + ESC + "J" + Bytes({23}) + ESC + "L" + Bytes({1, 0, 0x80}) + "\r";
+                       Bytes({1, 0, 0xFF}) + "\r" + ESC + "J" + Bytes({23}) + ESC + "L" +
+                       Bytes({1, 0, 0x80}) + "\r";
   DecodedStream d = DecodeOk(stream);
   std::vector<Dot> expected;
   for (int y = 0; y <= 22; ++y) {
@@ -179,8 +181,9 @@ TEST(FxDecoder, LineSpacingAndPages) {
 TEST(LqDecoder, ThreeByteColumnsAndLineSpacing) {
   // The margin line feed comes before ESC 3 and is 1/6 inch (30 rows at 180 dpi); after
   // ESC 3 24 a line feed is 24 rows. A blank is 18 columns.
-  std::string stream = "\n" + ESC + "3" + Bytes({24}) + " " + ESC + "*" + Bytes({39, 2, 0, 0x80, 0x00, 0x01, 0x00, 0x80, 0x00}) +
-                       "\r\n" + ESC + "*" + Bytes({39, 1, 0, 0x00, 0x00, 0x01}) + "\r\n" + ESC + "2";
+  std::string stream = "\n" + ESC + "3" + Bytes({24}) + " " + ESC + "*" +
+                       Bytes({39, 2, 0, 0x80, 0x00, 0x01, 0x00, 0x80, 0x00}) + "\r\n" + ESC + "*" +
+                       Bytes({39, 1, 0, 0x00, 0x00, 0x01}) + "\r\n" + ESC + "2";
   DecodedStream d = DecodeOk(stream);
   EXPECT_EQ(d.language, StreamLanguage::EpsonLq);
   ASSERT_EQ(d.pages.size(), 1u);

@@ -9,9 +9,10 @@
 
 int main(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    std::fputs("usage: picpress-make-samples OUTDIR\n"
-               "Writes the example charts BAR.PIC, LINE.PIC, POLYGON.PIC and TEXTS.PIC into OUTDIR.\n",
-               argc == 2 ? stdout : stderr);
+    std::fputs(
+        "usage: picpress-make-samples OUTDIR\n"
+        "Writes the example charts BAR.PIC, LINE.PIC, POLYGON.PIC and TEXTS.PIC into OUTDIR.\n",
+        argc == 2 ? stdout : stderr);
     return argc == 2 ? 0 : 2;
   }
   try {

@@ -18,8 +18,10 @@ void StartUp(Run& run) {
   PrinterSetup& setup = run.setup;
   setup.PrinterKind = InputNumber(pc, "Select  0)Epson  1)LaserJet : ");
   if (setup.PrinterKind == 0) setup.EpsonModel = InputNumber(pc, "Select Epson  0)FX  1)LQ: ");
-  if (setup.EpsonModel != 0) setup.Resolution = 1;
-  else setup.Resolution = InputNumber(pc, "Select  0)HiRes  1)LoRes: ");
+  if (setup.EpsonModel != 0)
+    setup.Resolution = 1;
+  else
+    setup.Resolution = InputNumber(pc, "Select  0)HiRes  1)LoRes: ");
   setup.PortName = "LPT1";
   std::string port = InputText(pc, "Select LPT(1,2,3..) port: ");
   if (!port.empty()) setup.PortName[3] = port[0];

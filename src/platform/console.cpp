@@ -21,8 +21,10 @@ void ScrollUp(VideoState& v) {
 }
 
 void LineFeed(VideoState& v) {
-  if (v.cursorRow == kScreenRows - 1) ScrollUp(v);
-  else ++v.cursorRow;
+  if (v.cursorRow == kScreenRows - 1)
+    ScrollUp(v);
+  else
+    ++v.cursorRow;
 }
 
 void PutCharacter(VideoState& v, uint8_t c) {
@@ -75,7 +77,9 @@ void ConsoleWriteCharacters(Pc& pc, std::string_view text) {
   for (char ch : text) PutCharacter(pc.machine.video, static_cast<uint8_t>(ch));
 }
 
-void ConsoleNewLine(Pc& pc) { ConsoleWrite(pc, "\r\n"); }
+void ConsoleNewLine(Pc& pc) {
+  ConsoleWrite(pc, "\r\n");
+}
 
 void Locate(Pc& pc, int row, int column) {
   StartConsole(pc);
@@ -84,9 +88,13 @@ void Locate(Pc& pc, int row, int column) {
   v.cursorColumn = std::clamp(column, 1, kScreenColumns) - 1;
 }
 
-void LocateColumn(Pc& pc, int column) { Locate(pc, CursorRow(pc), column); }
+void LocateColumn(Pc& pc, int column) {
+  Locate(pc, CursorRow(pc), column);
+}
 
-int CursorRow(const Pc& pc) { return pc.machine.video.cursorRow + 1; }
+int CursorRow(const Pc& pc) {
+  return pc.machine.video.cursorRow + 1;
+}
 
 int CursorColumn(const Pc& pc) {
   return std::min(pc.machine.video.cursorColumn, kScreenColumns - 1) + 1;

@@ -12,7 +12,9 @@
 namespace picpress {
 namespace {
 
-char Fold(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char Fold(char c) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
 
 bool GlobMatch(std::string_view pattern, std::string_view text) {
   size_t p = 0, t = 0, starP = std::string_view::npos, starT = 0;
@@ -46,7 +48,9 @@ void SplitAtLastDot(std::string_view s, std::string_view& base, std::string_view
   }
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // Splits a DOS spec into the Linux directory it lies in and its last component.
 bool SplitSpec(Pc& pc, std::string_view spec, std::string& dir, std::string& last) {
@@ -117,8 +121,10 @@ std::vector<DirEntry> FindEntries(Pc& pc, std::string_view spec, bool withDirect
     if (!MatchesDosPattern(last, name)) continue;
     struct stat st;
     if (stat((dir + "/" + name).c_str(), &st) != 0) continue;
-    if (S_ISREG(st.st_mode)) entries.push_back({name, false});
-    else if (withDirectories && S_ISDIR(st.st_mode)) entries.push_back({name, true});
+    if (S_ISREG(st.st_mode))
+      entries.push_back({name, false});
+    else if (withDirectories && S_ISDIR(st.st_mode))
+      entries.push_back({name, true});
   }
   closedir(d);
   // Linux hands entries over in no useful order; list them by name, as a person looks for them.

@@ -19,7 +19,9 @@ std::string PollKey(Pc& pc) {
   return KeyText(*key);
 }
 
-std::string WaitForKey(Pc& pc) { return KeyText(pc.host.WaitKey(pc.machine)); }
+std::string WaitForKey(Pc& pc) {
+  return KeyText(pc.host.WaitKey(pc.machine));
+}
 
 uint8_t ReadKeyNoEcho(Pc& pc) {
   Machine& m = pc.machine;

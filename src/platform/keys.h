@@ -39,8 +39,12 @@ enum class ScanCode : uint8_t {
   Del = 83,
 };
 
-constexpr PcKey Extended(ScanCode code) { return PcKey{0, static_cast<uint8_t>(code)}; }
-constexpr PcKey Ascii(uint8_t ch) { return PcKey{ch, 0}; }
+constexpr PcKey Extended(ScanCode code) {
+  return PcKey{0, static_cast<uint8_t>(code)};
+}
+constexpr PcKey Ascii(uint8_t ch) {
+  return PcKey{ch, 0};
+}
 
 constexpr uint8_t kEnterKey = 13;
 constexpr uint8_t kEscKey = 27;

@@ -22,7 +22,9 @@ namespace {
 constexpr uint16_t kPortBases[] = {0x378, 0x278, 0x3BC, 0x2BC};
 constexpr int kTablePorts = 4;
 
-std::string Reason(const std::string& path, int err) { return path + ": " + std::strerror(err); }
+std::string Reason(const std::string& path, int err) {
+  return path + ": " + std::strerror(err);
+}
 
 std::string ParentDirectory(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -122,7 +124,9 @@ class LinuxPrinterDevice : public OutputDevice {
       ssize_t w = ::write(fd_, bytes, n);
       if (w < 0 && errno == EINTR) continue;
       if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        struct pollfd p {fd_, POLLOUT, 0};
+        struct pollfd p {
+          fd_, POLLOUT, 0
+        };
         ::poll(&p, 1, -1);
         continue;
       }
@@ -197,7 +201,8 @@ void LinuxPrinterPorts::FillPortTable(Machine& machine) const {
   for (int n = 1; n <= kTablePorts; ++n) {
     char port = static_cast<char>('0' + n);
     bool present = Present(port, PathFor(std::string("LPT") + port));
-    machine.SetBiosWord(static_cast<uint16_t>(kBiosParallelTable + 2 * (n - 1)), present ? kPortBases[n - 1] : 0);
+    machine.SetBiosWord(static_cast<uint16_t>(kBiosParallelTable + 2 * (n - 1)),
+                        present ? kPortBases[n - 1] : 0);
   }
 }
 
@@ -229,8 +234,9 @@ std::unique_ptr<OutputDevice> LinuxPrinterPorts::Open(const std::string& portNam
     int err = errno;
     struct stat st;
     bool fifo = ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
-    error = {err, err == ENXIO && fifo ? path + ": no program is reading the FIFO (" + std::strerror(err) + ")"
-                                       : Reason(path, err)};
+    error = {err, err == ENXIO && fifo
+                      ? path + ": no program is reading the FIFO (" + std::strerror(err) + ")"
+                      : Reason(path, err)};
     return nullptr;
   }
   auto device = std::make_unique<LinuxPrinterDevice>(fd, path);

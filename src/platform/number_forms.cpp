@@ -1,12 +1,12 @@
 #include "platform/number_forms.h"
 
-#include "platform/program_end.h"
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+
+#include "platform/program_end.h"
 
 namespace picpress {
 namespace {
@@ -50,7 +50,9 @@ void RoundDigits(ExactDecimal& d, int keep) {
   }
 }
 
-bool IsSkipped(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsSkipped(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 }  // namespace
 
@@ -81,7 +83,9 @@ std::string NumberToText(float v) {
   return text;
 }
 
-std::string ConsoleNumber(float v) { return NumberToText(v) + " "; }
+std::string ConsoleNumber(float v) {
+  return NumberToText(v) + " ";
+}
 
 std::string ConsoleNumber(int32_t v) {
   std::string digits = std::to_string(v < 0 ? -static_cast<int64_t>(v) : static_cast<int64_t>(v));
@@ -135,9 +139,12 @@ NumberScan ScanNumber(std::string_view text) {
       skip();
       char c = peek();
       int digit = -1;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+      if (c >= '0' && c <= '9')
+        digit = c - '0';
+      else if (base == 16 && c >= 'a' && c <= 'f')
+        digit = c - 'a' + 10;
+      else if (base == 16 && c >= 'A' && c <= 'F')
+        digit = c - 'A' + 10;
       if (digit < 0 || digit >= base) break;
       value = value * base + digit;
       if (value > 0xFFFFFFFFull) scan.overflow = true;
@@ -146,8 +153,10 @@ NumberScan ScanNumber(std::string_view text) {
       scan.end = i;
     }
     // Like the BASIC runtime, a hex or octal constant is a two's-complement word or long.
-    if (value <= 0xFFFF) scan.value = static_cast<int16_t>(value);
-    else scan.value = static_cast<int32_t>(static_cast<uint32_t>(value));
+    if (value <= 0xFFFF)
+      scan.value = static_cast<int16_t>(value);
+    else
+      scan.value = static_cast<int32_t>(static_cast<uint32_t>(value));
     scan.single = static_cast<float>(scan.value);
     return scan;
   }

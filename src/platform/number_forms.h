@@ -19,8 +19,8 @@ std::string FormatHashHashDotHashHash(float v);
 
 // Result of reading a number from text.
 struct NumberScan {
-  double value = 0;      // the value read (0 when no digit)
-  float single = 0;      // the same text rounded straight to single precision
+  double value = 0;  // the value read (0 when no digit)
+  float single = 0;  // the same text rounded straight to single precision
   bool anyDigit = false;
   bool overflow = false;  // the value does not fit where it is going
   size_t end = 0;         // index just past the last character that belonged to the number

@@ -25,23 +25,34 @@ void BiosSetCursorPosition(Pc& pc, int row, int column) {
 
 void BiosReadCursorPosition(const Pc& pc, int& row, int& column) {
   row = pc.machine.video.cursorRow;
-  column = pc.machine.video.cursorColumn < kScreenColumns ? pc.machine.video.cursorColumn : kScreenColumns - 1;
+  column =
+      pc.machine.video.cursorColumn < kScreenColumns ? pc.machine.video.cursorColumn : kScreenColumns - 1;
 }
 
-uint8_t BiosVideoMode(const Pc& pc) { return pc.machine.video.mode; }
+uint8_t BiosVideoMode(const Pc& pc) {
+  return pc.machine.video.mode;
+}
 
 uint8_t BiosEgaInformation(const Pc& pc, uint8_t bl) {
   // An EGA or later answers with its memory size in BL (0 to 3); older adapters leave BL alone.
   return pc.machine.video.adapter == Adapter::Ega ? 3 : bl;
 }
 
-uint8_t PeekBios(const Pc& pc, uint16_t offset) { return pc.machine.biosData[offset & 0xFF]; }
+uint8_t PeekBios(const Pc& pc, uint16_t offset) {
+  return pc.machine.biosData[offset & 0xFF];
+}
 
-uint8_t PeekVideo(Pc& pc, uint16_t segment, uint16_t offset) { return *VideoByte(pc, segment, offset); }
+uint8_t PeekVideo(Pc& pc, uint16_t segment, uint16_t offset) {
+  return *VideoByte(pc, segment, offset);
+}
 
-void PokeVideo(Pc& pc, uint16_t segment, uint16_t offset, uint8_t value) { *VideoByte(pc, segment, offset) = value; }
+void PokeVideo(Pc& pc, uint16_t segment, uint16_t offset, uint8_t value) {
+  *VideoByte(pc, segment, offset) = value;
+}
 
-void RescanPrinterPorts(Pc& pc) { pc.host.ScanPrinterPorts(pc.machine); }
+void RescanPrinterPorts(Pc& pc) {
+  pc.host.ScanPrinterPorts(pc.machine);
+}
 
 uint8_t InPort(Pc& pc, uint16_t port) {
   VideoState& v = pc.machine.video;

@@ -30,8 +30,8 @@ enum FatalCode : int {
 // Thrown to unwind to RunProgram; nothing else catches it.
 struct ProgramEnd {
   int exitCode = kExitOk;
-  int fatalNumber = 0;     // 0 for an ordinary end
-  std::string report;      // the fatal report line, empty for an ordinary end
+  int fatalNumber = 0;  // 0 for an ordinary end
+  std::string report;   // the fatal report line, empty for an ordinary end
 };
 
 [[noreturn]] void EndProgram(int exitCode = kExitOk);

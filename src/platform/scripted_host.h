@@ -23,8 +23,8 @@ struct ScriptExhausted : std::runtime_error {
 
 struct ScriptKey {
   PcKey key;
-  bool byPoll = false;  // offered only to a look without waiting (a key pressed during a pass)
-  int afterPolls = 0;   // for byPoll keys: looks that find nothing before this key is there
+  bool byPoll = false;           // offered only to a look without waiting (a key pressed during a pass)
+  int afterPolls = 0;            // for byPoll keys: looks that find nothing before this key is there
   std::function<void()> before;  // runs as the key is taken
 };
 
@@ -64,7 +64,7 @@ class ScriptedHost : public Host {
   std::map<std::string, std::string> printed;  // bytes received, by device name
   std::vector<std::string> deviceEvents;       // "open LPT1", "close LPT1"
   std::map<std::string, OsError> refuseOpen;   // device names whose open is refused
-  Machine screen;  // the machine as last shown or waited on
+  Machine screen;                              // the machine as last shown or waited on
   int beeps = 0;
   int presents = 0;
   int polls = 0;

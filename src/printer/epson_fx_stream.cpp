@@ -6,7 +6,9 @@
 namespace picpress {
 namespace {
 
-std::string PaperFeed(const std::string& escChar, int k) { return "\r" + escChar + "J" + std::string(1, static_cast<char>(k)); }
+std::string PaperFeed(const std::string& escChar, int k) {
+  return "\r" + escChar + "J" + std::string(1, static_cast<char>(k));
+}
 
 }  // namespace
 
@@ -22,10 +24,12 @@ void SendEpsonFxBody(Pc& pc, int channel, const std::string& escChar, int16_t lm
   for (int j = raster.RasterWords; j >= 0; --j) {
     if (EscPressed(pc, escChar)) return;
     WriteRecords(pc, channel, g);
-    for (int k = 0; k <= raster.RasterLines; ++k) WriteRecord(pc, channel, HighByte(raster.Word(EpsonColumn(raster, k), j)));
+    for (int k = 0; k <= raster.RasterLines; ++k)
+      WriteRecord(pc, channel, HighByte(raster.Word(EpsonColumn(raster, k), j)));
     WriteRecords(pc, channel, firstFeed);
     WriteRecords(pc, channel, g);
-    for (int k = 0; k <= raster.RasterLines; ++k) WriteRecord(pc, channel, LowByte(raster.Word(EpsonColumn(raster, k), j)));
+    for (int k = 0; k <= raster.RasterLines; ++k)
+      WriteRecord(pc, channel, LowByte(raster.Word(EpsonColumn(raster, k), j)));
     WriteRecords(pc, channel, secondFeed);
   }
 }

@@ -16,7 +16,8 @@ uint8_t LqColumnByte(const PageRaster& raster, int i, int b) {
   return b % 2 == 0 ? HighByte(word) : LowByte(word);
 }
 
-void SendEpsonLqBody(Pc& pc, int channel, const std::string& escChar, int16_t lm10, const PageRaster& raster) {
+void SendEpsonLqBody(Pc& pc, int channel, const std::string& escChar, int16_t lm10,
+                     const PageRaster& raster) {
   WriteRecords(pc, channel, escChar + "3" + std::string(1, '\x18'));
   const std::string g = EpsonLqGraphicsCommand(escChar, lm10, raster);
   const int columnBytes = 2 * (raster.RasterWords + 1);

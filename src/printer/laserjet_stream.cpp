@@ -17,7 +17,8 @@ std::string LaserJetRowHeader(const std::string& escChar, int16_t lm10, int16_t 
          std::to_string(rowBytes) + "W";
 }
 
-void SendLaserJetBody(Pc& pc, int channel, const std::string& escChar, int16_t lm10, const PageRaster& raster) {
+void SendLaserJetBody(Pc& pc, int channel, const std::string& escChar, int16_t lm10,
+                      const PageRaster& raster) {
   const std::string header = LaserJetRowHeader(escChar, lm10, raster.RasterWords);
   for (int r = raster.RasterLines; r >= 0; --r) {
     if (EscPressed(pc, escChar)) return;

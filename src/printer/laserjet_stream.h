@@ -13,6 +13,7 @@ std::string LaserJetResolutionCommand(const std::string& escChar, int16_t resolu
 // ESC "*rB" ESC "&a" L "C" ESC "*r1A" ESC "*b" B "W": back to the left margin, then one row.
 std::string LaserJetRowHeader(const std::string& escChar, int16_t lm10, int16_t rasterWords);
 // Rows from RasterLines down to 0, each with the row header; Esc before a row stops.
-void SendLaserJetBody(Pc& pc, int channel, const std::string& escChar, int16_t lm10, const PageRaster& raster);
+void SendLaserJetBody(Pc& pc, int channel, const std::string& escChar, int16_t lm10,
+                      const PageRaster& raster);
 
 }  // namespace picpress

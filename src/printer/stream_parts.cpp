@@ -5,14 +5,18 @@
 
 namespace picpress {
 
-bool EscPressed(Pc& pc, const std::string& escChar) { return PollKey(pc) == escChar; }
+bool EscPressed(Pc& pc, const std::string& escChar) {
+  return PollKey(pc) == escChar;
+}
 
 std::string TopMarginLineFeeds(float tm) {
   int16_t t = Nearest(tm * 6.0f);
   return std::string(t > 0 ? static_cast<size_t>(t) : 0, '\n');
 }
 
-std::string LeftMarginBlanks(int16_t lm10) { return std::string(lm10 > 0 ? static_cast<size_t>(lm10) : 0, ' '); }
+std::string LeftMarginBlanks(int16_t lm10) {
+  return std::string(lm10 > 0 ? static_cast<size_t>(lm10) : 0, ' ');
+}
 
 std::string CountBytes(int n) {
   std::string bytes;

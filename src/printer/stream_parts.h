@@ -17,11 +17,17 @@ std::string TopMarginLineFeeds(float tm);
 std::string LeftMarginBlanks(int16_t lm10);
 
 // A raster word split for the printer: bits 15..8 and 7..0 of the unsigned word.
-inline uint8_t HighByte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
-inline uint8_t LowByte(uint16_t word) { return static_cast<uint8_t>(word & 0xFF); }
+inline uint8_t HighByte(uint16_t word) {
+  return static_cast<uint8_t>(word >> 8);
+}
+inline uint8_t LowByte(uint16_t word) {
+  return static_cast<uint8_t>(word & 0xFF);
+}
 
 // The Epson column order: 0 up to RasterLines, or down from RasterLines when Transposed.
-inline int EpsonColumn(const PageRaster& raster, int k) { return raster.Transposed ? raster.RasterLines - k : k; }
+inline int EpsonColumn(const PageRaster& raster, int k) {
+  return raster.Transposed ? raster.RasterLines - k : k;
+}
 
 // The two count bytes nL nH that follow an Epson graphics command.
 std::string CountBytes(int n);

@@ -100,8 +100,8 @@ void EndPicture(Pc& pc) {
 
 }  // namespace
 
-void BuildRaster(Pc& pc, int channel, const std::string& escChar, const GlyphTable& glyphs, PageRaster& raster,
-                 InterpreterState& state) {
+void BuildRaster(Pc& pc, int channel, const std::string& escChar, const GlyphTable& glyphs,
+                 PageRaster& raster, InterpreterState& state) {
   ConsoleWriteLine(pc, "<Esc> to abort");
   ConsoleWrite(pc, "Building ByteArray");
   PicReader in{pc, channel};

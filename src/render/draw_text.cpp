@@ -24,12 +24,16 @@ struct Pen {
   }
   // A dot at offset (u along the text, v up the glyph) from the anchor.
   void PlaceOffset(int16_t u, int16_t v) const {
-    if (vertical) Place(Sub16(X, v), Add16(Y, u));
-    else Place(Add16(X, u), Add16(Y, v));
+    if (vertical)
+      Place(Sub16(X, v), Add16(Y, u));
+    else
+      Place(Add16(X, u), Add16(Y, v));
   }
 };
 
-int CodeOf(unsigned char byte) { return byte < kFirstGlyph || byte > kLastGlyph ? kFirstGlyph : byte; }
+int CodeOf(unsigned char byte) {
+  return byte < kFirstGlyph || byte > kLastGlyph ? kFirstGlyph : byte;
+}
 
 void DrawGlyphDots(const Pen& pen, const GlyphTable& glyphs, int code, float s, DotGrid& grid) {
   const float x = static_cast<float>(pen.X);
@@ -67,10 +71,14 @@ void DrawStrokes(const Pen& pen, float s, const DotGrid& grid) {
         const int16_t u = Add16(a, t);
         const int16_t b = Nearest(static_cast<float>(gy) * s);
         if (!grid[gx][gy]) continue;
-        if (grid[gx + 1][gy]) pen.PlaceOffset(u, b);
-        else if (grid[gx + 1][gy - 1] && !grid[gx][gy - 1]) pen.PlaceOffset(u, Sub16(b, t));
-        if (grid[gx][gy + 1]) pen.PlaceOffset(a, Add16(b, t));
-        else if (grid[gx + 1][gy + 1] && !grid[gx + 1][gy]) pen.PlaceOffset(u, Add16(b, t));
+        if (grid[gx + 1][gy])
+          pen.PlaceOffset(u, b);
+        else if (grid[gx + 1][gy - 1] && !grid[gx][gy - 1])
+          pen.PlaceOffset(u, Sub16(b, t));
+        if (grid[gx][gy + 1])
+          pen.PlaceOffset(a, Add16(b, t));
+        else if (grid[gx + 1][gy + 1] && !grid[gx + 1][gy])
+          pen.PlaceOffset(u, Add16(b, t));
       }
     }
   }
@@ -78,8 +86,8 @@ void DrawStrokes(const Pen& pen, float s, const DotGrid& grid) {
 
 }  // namespace
 
-void DrawText(PageRaster& raster, const GlyphTable& glyphs, std::string_view text, int16_t X, int16_t Y, float s,
-              bool vertical) {
+void DrawText(PageRaster& raster, const GlyphTable& glyphs, std::string_view text, int16_t X, int16_t Y,
+              float s, bool vertical) {
   if (vertical) X = Nearest(static_cast<float>(X) + s * 9.0f);
   const float x0 = static_cast<float>(X);
   const float y0 = static_cast<float>(Y);
@@ -91,8 +99,10 @@ void DrawText(PageRaster& raster, const GlyphTable& glyphs, std::string_view tex
     DrawStrokes(pen, s, grid);
     // Recomputed from the start so that rounding does not accumulate along the text.
     const float advance = (static_cast<float>(i) * s) * 6.0f;
-    if (vertical) pen.Y = Nearest(advance + y0);
-    else pen.X = Nearest(advance + x0);
+    if (vertical)
+      pen.Y = Nearest(advance + y0);
+    else
+      pen.X = Nearest(advance + x0);
   }
 }
 

@@ -68,7 +68,8 @@ void PrepareRaster(Pc& pc, const RasterRequest& request, BitTable& bitValue, Bit
   // A negative plot side gives a negative dot count: no raster has a negative bound.
   if (dotsAcross < 0 || dotsDown < 0 || rasterWords < 0) FatalError(kSubscriptOutOfRange);
   try {
-    std::vector<uint16_t> words(static_cast<size_t>(rasterLines + 1) * static_cast<size_t>(rasterWords + 1), 0);
+    std::vector<uint16_t> words(static_cast<size_t>(rasterLines + 1) * static_cast<size_t>(rasterWords + 1),
+                                0);
     raster.ByteArray.swap(words);
   } catch (const std::bad_alloc&) {
     RefuseSize(pc);

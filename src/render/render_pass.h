@@ -34,7 +34,7 @@ void PrepareRaster(Pc& pc, const RasterRequest& request, BitTable& bitValue, Bit
 
 // Reads the PIC file open on `channel` to its end command and draws it; closes the file.
 // Esc ends the program.
-void BuildRaster(Pc& pc, int channel, const std::string& escChar, const GlyphTable& glyphs, PageRaster& raster,
-                 InterpreterState& state);
+void BuildRaster(Pc& pc, int channel, const std::string& escChar, const GlyphTable& glyphs,
+                 PageRaster& raster, InterpreterState& state);
 
 }  // namespace picpress

@@ -16,9 +16,15 @@ TextPlacement PlaceText(const PageRaster& raster, uint8_t code, int length, int1
     float h = centred;
     float v = -0.6f;
     switch (code) {
-      case 1: h = 0.0f; break;
-      case 2: v = -1.0f; break;
-      case 3: h = 0.5f - len; break;
+      case 1:
+        h = 0.0f;
+        break;
+      case 2:
+        v = -1.0f;
+        break;
+      case 3:
+        h = 0.5f - len;
+        break;
       case 4:
         v = 0.0f;
         s = s * 0.9f;
@@ -27,7 +33,8 @@ TextPlacement PlaceText(const PageRaster& raster, uint8_t code, int length, int1
         h = 0.0f;
         v = -1.0f;
         break;
-      default: break;
+      default:
+        break;
     }
     place.X = Nearest(x + (h * s) * 6.0f);
     place.Y = Nearest(y + (v * s) * 9.0f);

@@ -28,15 +28,21 @@ struct FieldEditor {
   bool insertMode = false;
 };
 
-uint16_t Offset(const FieldEditor& e, int column) { return CellOffset(e.row, column); }
-uint16_t AttributeOffset(const FieldEditor& e, int column) { return static_cast<uint16_t>(Offset(e, column) + 1); }
+uint16_t Offset(const FieldEditor& e, int column) {
+  return CellOffset(e.row, column);
+}
+uint16_t AttributeOffset(const FieldEditor& e, int column) {
+  return static_cast<uint16_t>(Offset(e, column) + 1);
+}
 
 uint8_t Shown(const FieldEditor& e, uint8_t c) {
   if (e.upperCase && c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
   return c;
 }
 
-bool Empty(const FieldEditor& e) { return e.endColumn < e.startColumn; }
+bool Empty(const FieldEditor& e) {
+  return e.endColumn < e.startColumn;
+}
 
 // The field as passed in, every cell in the edit attribute.
 void DrawText(FieldEditor& e) {
@@ -76,8 +82,8 @@ bool Type(FieldEditor& e, uint8_t c) {
   if (e.numericOnly && !AllowedInNumber(c)) return false;
   // The character in the end column falls out of the field.
   if (e.insertMode)
-    MoveCells(e.pc, e.target, VideoCells(Offset(e, e.cursorColumn)), VideoCells(Offset(e, e.cursorColumn + 1)),
-              e.endColumn - e.cursorColumn, MoveOrder::Descending);
+    MoveCells(e.pc, e.target, VideoCells(Offset(e, e.cursorColumn)),
+              VideoCells(Offset(e, e.cursorColumn + 1)), e.endColumn - e.cursorColumn, MoveOrder::Descending);
   PutByte(e.pc, e.target, Offset(e, e.cursorColumn), Shown(e, c));
   // On the end column the cursor stays, so that further characters replace the last one.
   if (e.cursorColumn < e.endColumn) ++e.cursorColumn;
@@ -86,16 +92,22 @@ bool Type(FieldEditor& e, uint8_t c) {
 
 void MoveToEnd(FieldEditor& e) {
   std::optional<int> last = LastNonBlank(e);
-  if (!last) e.cursorColumn = e.startColumn;
-  else e.cursorColumn = *last < e.endColumn ? *last + 1 : e.endColumn;
+  if (!last)
+    e.cursorColumn = e.startColumn;
+  else
+    e.cursorColumn = *last < e.endColumn ? *last + 1 : e.endColumn;
 }
 
 std::optional<uint8_t> ExitCodeOfKey(uint8_t c) {
   switch (c) {
-    case kEnterKey: return kExitEnter;
-    case kEscKey: return kExitEsc;
-    case kTabKey: return kExitTab;
-    default: return std::nullopt;
+    case kEnterKey:
+      return kExitEnter;
+    case kEscKey:
+      return kExitEsc;
+    case kTabKey:
+      return kExitTab;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -173,7 +185,9 @@ void Finish(FieldEditor& e, std::string& fieldText, uint8_t& trimmedLength, uint
   HideCursor(e.pc);
 }
 
-uint8_t Low(int v) { return static_cast<uint8_t>(v & 0xFF); }
+uint8_t Low(int v) {
+  return static_cast<uint8_t>(v & 0xFF);
+}
 
 }  // namespace
 

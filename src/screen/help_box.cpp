@@ -20,7 +20,9 @@ constexpr char kMediumShade = '\xB1';
 
 constexpr int kInner = kHelpBoxColumns - 2;
 
-std::string Edge(char left, char fill, char right) { return left + std::string(kInner, fill) + right; }
+std::string Edge(char left, char fill, char right) {
+  return left + std::string(kInner, fill) + right;
+}
 
 // A text row: one blank, the text, blanks up to the right edge.
 std::string TextRow(const std::string& text, int leadingBlanks = 1) {
@@ -30,7 +32,8 @@ std::string TextRow(const std::string& text, int leadingBlanks = 1) {
 }
 
 std::array<std::string, kHelpBoxRows> BuildText() {
-  const std::string title = " " + std::string(13, kMediumShade) + " EDITOR HELP " + std::string(14, kMediumShade) + " ";
+  const std::string title =
+      " " + std::string(13, kMediumShade) + " EDITOR HELP " + std::string(14, kMediumShade) + " ";
   return {
       Edge(kDoubleTopLeft, kDoubleHorizontal, kDoubleTopRight),
       kDoubleVertical + title + kDoubleVertical,
@@ -49,7 +52,9 @@ std::array<std::string, kHelpBoxRows> BuildText() {
   };
 }
 
-uint16_t RowOffset(int row) { return CellOffset(kHelpBoxTop + row, kHelpBoxLeft); }
+uint16_t RowOffset(int row) {
+  return CellOffset(kHelpBoxTop + row, kHelpBoxLeft);
+}
 
 }  // namespace
 
@@ -61,8 +66,8 @@ const std::array<std::string, kHelpBoxRows>& HelpBoxText() {
 void ShowHelpBox(Pc& pc, const VideoTarget& target, uint8_t attribute) {
   std::array<uint16_t, kHelpBoxRows * kHelpBoxColumns> saved{};
   for (int row = 0; row < kHelpBoxRows; ++row)
-    MoveCells(pc, target, VideoCells(RowOffset(row)), MemoryCells(&saved[row * kHelpBoxColumns]), kHelpBoxColumns,
-              MoveOrder::Ascending);
+    MoveCells(pc, target, VideoCells(RowOffset(row)), MemoryCells(&saved[row * kHelpBoxColumns]),
+              kHelpBoxColumns, MoveOrder::Ascending);
 
   const auto& text = HelpBoxText();
   for (int row = 0; row < kHelpBoxRows; ++row)
@@ -75,8 +80,8 @@ void ShowHelpBox(Pc& pc, const VideoTarget& target, uint8_t attribute) {
   if (ReadKeyNoEcho(pc) == 0) ReadKeyNoEcho(pc);
 
   for (int row = 0; row < kHelpBoxRows; ++row)
-    MoveCells(pc, target, MemoryCells(&saved[row * kHelpBoxColumns]), VideoCells(RowOffset(row)), kHelpBoxColumns,
-              MoveOrder::Ascending);
+    MoveCells(pc, target, MemoryCells(&saved[row * kHelpBoxColumns]), VideoCells(RowOffset(row)),
+              kHelpBoxColumns, MoveOrder::Ascending);
 }
 
 }  // namespace picpress

@@ -11,7 +11,7 @@ namespace picpress {
 
 constexpr int kHelpBoxRows = 14;
 constexpr int kHelpBoxColumns = 44;
-constexpr int kHelpBoxTop = 6;   // row 7, counted from 0
+constexpr int kHelpBoxTop = 6;    // row 7, counted from 0
 constexpr int kHelpBoxLeft = 18;  // column 19, counted from 0
 
 // The box's rows in code page 437, each kHelpBoxColumns bytes.

@@ -5,7 +5,9 @@
 namespace picpress {
 namespace {
 
-int LowByte(int16_t v) { return static_cast<uint8_t>(v & 0xFF); }
+int LowByte(int16_t v) {
+  return static_cast<uint8_t>(v & 0xFF);
+}
 
 }  // namespace
 

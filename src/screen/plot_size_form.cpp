@@ -35,8 +35,10 @@ void EditPlotValues(Pc& pc, int labelRow, PlotSize& plot) {
     std::string EditBuffer(kEditBufferWidth, ' ');
     uint8_t exitCode = 0;
     for (int i = 0; i < 4; ++i) {
-      if (i == 0) Locate(pc, labelRow, columns[i]);
-      else LocateColumn(pc, columns[i]);
+      if (i == 0)
+        Locate(pc, labelRow, columns[i]);
+      else
+        LocateColumn(pc, columns[i]);
       EditBuffer = MeasureFieldText(*measures[i]);
       EditField(pc, EditBuffer, trimmedLength, exitCode, 0, 0, NormalAttribute, HighlightAttribute);
       *measures[i] = TextToNumber(EditBuffer);

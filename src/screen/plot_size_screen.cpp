@@ -1,10 +1,9 @@
-#include "screen/plot_size.h"
-
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
 #include "screen/cursor_shape.h"
 #include "screen/paint_attribute.h"
+#include "screen/plot_size.h"
 #include "screen/plot_size_form.h"
 #include "screen/video_access.h"
 

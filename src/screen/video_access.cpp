@@ -19,7 +19,9 @@ VideoTarget ColourTarget(Pc& pc) {
   return target;
 }
 
-VideoTarget MonochromeTarget() { return VideoTarget{kMonoSegment, true, 0}; }
+VideoTarget MonochromeTarget() {
+  return VideoTarget{kMonoSegment, true, 0};
+}
 
 bool RetraceBit(Pc& pc, const VideoTarget& target) {
   return (InPort(pc, target.retracePort) & kCgaRetraceBit) != 0;
@@ -46,9 +48,12 @@ void MoveOneCell(Pc& pc, const VideoTarget& target, CellRun from, CellRun to, in
   const uint16_t step = static_cast<uint16_t>(index * 2);
   const bool touchesVideo = from.cells == nullptr || to.cells == nullptr;
   if (touchesVideo) WaitRetrace(pc, target);
-  uint16_t cell = from.cells ? from.cells[index] : ReadWord(pc, target, static_cast<uint16_t>(from.offset + step));
-  if (to.cells) to.cells[index] = cell;
-  else WriteWord(pc, target, static_cast<uint16_t>(to.offset + step), cell);
+  uint16_t cell =
+      from.cells ? from.cells[index] : ReadWord(pc, target, static_cast<uint16_t>(from.offset + step));
+  if (to.cells)
+    to.cells[index] = cell;
+  else
+    WriteWord(pc, target, static_cast<uint16_t>(to.offset + step), cell);
   if (touchesVideo) EndAccess(pc, target);
 }
 

@@ -27,8 +27,12 @@ constexpr uint16_t CellOffset(int row, int column) {
 constexpr uint16_t MakeCell(uint8_t character, uint8_t attribute) {
   return static_cast<uint16_t>(character | (attribute << 8));
 }
-constexpr uint8_t CellCharacter(uint16_t cell) { return static_cast<uint8_t>(cell & 0xFF); }
-constexpr uint8_t CellAttribute(uint16_t cell) { return static_cast<uint8_t>(cell >> 8); }
+constexpr uint8_t CellCharacter(uint16_t cell) {
+  return static_cast<uint8_t>(cell & 0xFF);
+}
+constexpr uint8_t CellAttribute(uint16_t cell) {
+  return static_cast<uint8_t>(cell >> 8);
+}
 
 // With a retrace port: lets a retrace under way pass, then waits for the next one to begin.
 // The single access that follows belongs to that retrace (interrupts would stay off until it
@@ -47,8 +51,12 @@ struct CellRun {
   uint16_t offset = 0;
   uint16_t* cells = nullptr;  // null: the run is in video memory
 };
-constexpr CellRun VideoCells(uint16_t offset) { return CellRun{offset, nullptr}; }
-constexpr CellRun MemoryCells(uint16_t* cells) { return CellRun{0, cells}; }
+constexpr CellRun VideoCells(uint16_t offset) {
+  return CellRun{offset, nullptr};
+}
+constexpr CellRun MemoryCells(uint16_t* cells) {
+  return CellRun{0, cells};
+}
 
 // Ascending copies the first cell first (a run moved towards lower offsets); descending
 // copies the last cell first (a run moved towards higher offsets).

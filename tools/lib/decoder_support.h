@@ -30,7 +30,9 @@ inline std::string Shown(unsigned char b) {
   return Hex(b);
 }
 
-inline std::string At(size_t offset) { return "byte " + std::to_string(offset) + ": "; }
+inline std::string At(size_t offset) {
+  return "byte " + std::to_string(offset) + ": ";
+}
 
 // Reading position and the first error met; every decoder stops at its first error.
 struct Reader {

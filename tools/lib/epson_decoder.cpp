@@ -12,8 +12,8 @@ namespace {
 struct EpsonGrid {
   int dpiX;
   int dpiY;
-  int blankWidth;    // one blank at ten characters per inch, in dots across
-  int sixthInch;     // 1/6 inch line spacing, in dots down
+  int blankWidth;  // one blank at ten characters per inch, in dots across
+  int sixthInch;   // 1/6 inch line spacing, in dots down
 };
 
 constexpr EpsonGrid kFxGrid{120, 216, 12, 36};
@@ -85,7 +85,8 @@ bool DecodeEpsonEscape(Reader& r, EpsonState& s, PageSet& out, const EpsonGrid& 
   if (lq && c == '*') {
     if (r.AtEnd()) return r.Fail(start, "ESC * cut short before its mode");
     unsigned char mode = r.Next();
-    if (mode != 39) return r.Fail(start, "ESC * " + std::to_string(mode) + ": only bit-image mode 39 is read");
+    if (mode != 39)
+      return r.Fail(start, "ESC * " + std::to_string(mode) + ": only bit-image mode 39 is read");
     return EpsonGraphics(r, s, out, start, "ESC * 39", 3, 1);
   }
   return r.Fail(start, std::string("unknown ") + (lq ? "Epson LQ" : "Epson FX") + " command ESC " + Shown(c));

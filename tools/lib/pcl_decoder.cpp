@@ -10,9 +10,9 @@ namespace picpress::tools::decoder {
 namespace {
 
 struct PclRow {
-  long y600;      // top of the row, in 1/600 inch from the top of the page
-  long x600;      // left end of the row
-  int dpi;        // raster resolution the row was sent at
+  long y600;  // top of the row, in 1/600 inch from the top of the page
+  long x600;  // left end of the row
+  int dpi;    // raster resolution the row was sent at
   std::string_view data;
 };
 
@@ -90,8 +90,8 @@ bool DecodePclEscape(Reader& r, PclState& s) {
   if (r.AtEnd()) return r.Fail(start, "ESC at the end of the stream");
   unsigned char family = r.Next();
   if (family < 0x21 || family > 0x2F) {
-    return r.Fail(start, "unknown PCL command ESC " + Shown(family) +
-                             (s.inRaster ? " inside a raster transfer" : ""));
+    return r.Fail(
+        start, "unknown PCL command ESC " + Shown(family) + (s.inRaster ? " inside a raster transfer" : ""));
   }
   if (r.AtEnd()) return r.Fail(start, "command cut short by the end of the stream");
   unsigned char group = r.Next();
@@ -101,8 +101,8 @@ bool DecodePclEscape(Reader& r, PclState& s) {
     if (!ReadPclValue(r, v)) return false;
     unsigned char param = r.Next();
     if (param < 0x40 || param > 0x7E) {
-      return r.Fail(paramAt, "malformed PCL command ESC " + Shown(family) + Shown(group) + " (" +
-                                 Hex(param) + " where a command letter belongs)");
+      return r.Fail(paramAt, "malformed PCL command ESC " + Shown(family) + Shown(group) + " (" + Hex(param) +
+                                 " where a command letter belongs)");
     }
     bool last = param < 0x60;
     char letter = static_cast<char>(std::toupper(param));

@@ -5,7 +5,9 @@
 namespace picpress::tools {
 namespace {
 
-void PutByte(PicWriter& pic, uint8_t b) { pic.bytes.push_back(static_cast<char>(b)); }
+void PutByte(PicWriter& pic, uint8_t b) {
+  pic.bytes.push_back(static_cast<char>(b));
+}
 
 // High byte first; a negative value goes out in two's complement.
 void PutCoordinate(PicWriter& pic, int16_t v) {
@@ -36,7 +38,9 @@ std::string PicHeader() {
   return std::string(reinterpret_cast<const char*>(header), sizeof header);
 }
 
-PicWriter NewPicWriter() { return PicWriter{PicHeader()}; }
+PicWriter NewPicWriter() {
+  return PicWriter{PicHeader()};
+}
 
 void PicMove(PicWriter& pic, PicPoint to) {
   PutByte(pic, 0xA0);
@@ -48,9 +52,13 @@ void PicDraw(PicWriter& pic, PicPoint to) {
   PutPoint(pic, to);
 }
 
-void PicPolyline(PicWriter& pic, const std::vector<PicPoint>& points) { PutPointList(pic, 0x30, points); }
+void PicPolyline(PicWriter& pic, const std::vector<PicPoint>& points) {
+  PutPointList(pic, 0x30, points);
+}
 
-void PicPolygon(PicWriter& pic, const std::vector<PicPoint>& points) { PutPointList(pic, 0xD0, points); }
+void PicPolygon(PicWriter& pic, const std::vector<PicPoint>& points) {
+  PutPointList(pic, 0xD0, points);
+}
 
 void PicText(PicWriter& pic, uint8_t placement, std::string_view text) {
   if (text.find('\0') != std::string_view::npos) {

@@ -23,8 +23,8 @@ struct PicWriter {
 std::string PicHeader();
 PicWriter NewPicWriter();
 
-void PicMove(PicWriter& pic, PicPoint to);                       // 0xA0
-void PicDraw(PicWriter& pic, PicPoint to);                       // 0xA2
+void PicMove(PicWriter& pic, PicPoint to);  // 0xA0
+void PicDraw(PicWriter& pic, PicPoint to);  // 0xA2
 // 0x30: closed polyline through every point and back to the first. At least one point, at
 // most 256.
 void PicPolyline(PicWriter& pic, const std::vector<PicPoint>& points);

@@ -29,7 +29,9 @@ void PackRow(const PageBitmap& page, int y, png_byte* row) {
   }
 }
 
-png_uint_32 DotsPerMetre(int dpi) { return static_cast<png_uint_32>(dpi / 0.0254 + 0.5); }
+png_uint_32 DotsPerMetre(int dpi) {
+  return static_cast<png_uint_32>(dpi / 0.0254 + 0.5);
+}
 
 // The libpng calls, kept in a frame of their own: longjmp returns here on an error, and
 // nothing in this frame has a destructor to skip.
@@ -38,7 +40,8 @@ png_uint_32 DotsPerMetre(int dpi) { return static_cast<png_uint_32>(dpi / 0.0254
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, file);
   png_set_IHDR(png, info, static_cast<png_uint_32>(page.width), static_cast<png_uint_32>(page.height), 1,
-               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_set_pHYs(png, info, DotsPerMetre(page.dpiX), DotsPerMetre(page.dpiY), PNG_RESOLUTION_METER);
   png_write_info(png, info);
   for (int y = 0; y < page.height; ++y) {

@@ -51,7 +51,9 @@ void TextAt(PicWriter& pic, double x, double y, uint8_t placement, const std::st
   PicText(pic, placement, text);
 }
 
-void Size(PicWriter& pic, int16_t size) { PicTextSize(pic, size, static_cast<int16_t>(size * 3 / 2)); }
+void Size(PicWriter& pic, int16_t size) {
+  PicTextSize(pic, size, static_cast<int16_t>(size * 3 / 2));
+}
 
 // Hatching of a bar, one pattern per series, as spreadsheets shade their bars.
 void HatchBar(PicWriter& pic, int pattern, double x0, double y0, double x1, double y1) {
@@ -189,8 +191,7 @@ std::string LineChart() {
   PicPen(pic, kFramePen);
   for (double v = a.yMin + a.yStep; v < a.yMax; v += a.yStep) Line(pic, a.left, a.Y(v), a.right, a.Y(v));
 
-  const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const double temps[3][12] = {{-2, -1, 4, 9, 14, 18, 21, 20, 16, 10, 4, 0},
                                {5, 6, 9, 12, 16, 20, 23, 23, 20, 15, 10, 6},
                                {12, 13, 15, 17, 20, 24, 27, 27, 25, 21, 16, 13}};
@@ -257,7 +258,7 @@ std::string PolygonChart() {
     int corners;
     bool star;
   };
-  const Shape shapes[] = {{"triangle", 3, false}, {"square", 4, false}, {"pentagon", 5, false},
+  const Shape shapes[] = {{"triangle", 3, false}, {"square", 4, false},  {"pentagon", 5, false},
                           {"hexagon", 6, false},  {"octagon", 8, false}, {"star", 5, true}};
   for (int k = 0; k < 6; ++k) {
     double sx = 2500 + (k % 2) * 480;
@@ -327,7 +328,9 @@ std::string TextsChart() {
 }
 
 std::vector<SampleChart> SampleCharts() {
-  return {{"BAR.PIC", BarChart()}, {"LINE.PIC", LineChart()}, {"POLYGON.PIC", PolygonChart()},
+  return {{"BAR.PIC", BarChart()},
+          {"LINE.PIC", LineChart()},
+          {"POLYGON.PIC", PolygonChart()},
           {"TEXTS.PIC", TextsChart()}};
 }
 
