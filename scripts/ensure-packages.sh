@@ -4,7 +4,7 @@ set -euo pipefail
 
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for pkg in cmake g++ make libncurses-dev libgtest-dev libbenchmark-dev libpng-dev tmux; do
+for pkg in cmake g++ make clang-format libncurses-dev libgtest-dev libbenchmark-dev libpng-dev tmux; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 [ ${#need[@]} -eq 0 ] && exit 0
