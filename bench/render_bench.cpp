@@ -7,11 +7,11 @@
 #include <random>
 #include <string>
 
-#include "platform/channels.h"
-#include "platform/pc.h"
-#include "platform/scripted_host.h"
+#include "platform/pc/channels.h"
+#include "platform/pc/pc.h"
 #include "printer/print_pass.h"
 #include "render/render_pass.h"
+#include "testing/scripted_host.h"
 
 namespace picpress {
 namespace {

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <string>
 
-#include "platform/channels.h"
-#include "platform/pc.h"
-#include "platform/program_end.h"
-#include "platform/scripted_host.h"
+#include "platform/pc/channels.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/program_end.h"
 #include "render/render_pass.h"
+#include "testing/scripted_host.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "control/run.h"
-#include "platform/terminal_host.h"
+#include "platform/terminal/terminal_host.h"
 
 int main() {
   int code;

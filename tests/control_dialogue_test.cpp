@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "control/run.h"
-#include "platform/program_end.h"
-#include "platform/screen_text.h"
+#include "platform/pc/program_end.h"
+#include "platform/pc/screen_text.h"
 #include "test_support.h"
 
 namespace picpress::test {

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "pic_writer.h"
-#include "platform/keys.h"
+#include "platform/pc/keys.h"
 #include "png_reader.h"
 #include "stream_decoder.h"
 #include "test_support.h"

@@ -1,10 +1,10 @@
 // Line input with a prompt: the answer rules as tables, the typing on a scripted machine.
-#include "platform/line_input.h"
+#include "platform/pc/line_input.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/screen_text.h"
-#include "platform/scripted_host.h"
+#include "platform/pc/screen_text.h"
+#include "testing/scripted_host.h"
 
 namespace picpress {
 namespace {

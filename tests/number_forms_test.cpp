@@ -1,14 +1,14 @@
 // The exact number rules: Nearest, the console number form, number-to-text, "##.##" and
 // text-to-number, each as a table of worked cases.
-#include "platform/number_forms.h"
+#include "platform/pc/number_forms.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "platform/numbers.h"
-#include "platform/program_end.h"
+#include "platform/pc/numbers.h"
+#include "platform/pc/program_end.h"
 
 namespace picpress {
 namespace {

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/channels.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/program_end.h"
-#include "platform/screen_text.h"
+#include "platform/pc/channels.h"
+#include "platform/pc/console.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/program_end.h"
+#include "platform/pc/screen_text.h"
 #include "screen/file_exists.h"
 #include "test_support.h"
 

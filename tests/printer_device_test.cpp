@@ -14,9 +14,9 @@
 #include <sstream>
 
 #include "control/run.h"
-#include "platform/channels.h"
-#include "platform/linux_printer.h"
-#include "platform/screen_text.h"
+#include "platform/linux/printer_ports.h"
+#include "platform/pc/channels.h"
+#include "platform/pc/screen_text.h"
 #include "printer_test_support.h"
 #include "test_support.h"
 

@@ -1,8 +1,8 @@
 // The LaserJet stream and the printing frame around it, byte for byte.
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/screen_text.h"
+#include "platform/pc/console.h"
+#include "platform/pc/screen_text.h"
 #include "printer_test_support.h"
 
 namespace picpress::test {

@@ -5,9 +5,9 @@
 #include <deque>
 #include <filesystem>
 
-#include "platform/console.h"
-#include "platform/linux_printer.h"
-#include "platform/screen_text.h"
+#include "platform/linux/printer_ports.h"
+#include "platform/pc/console.h"
+#include "platform/pc/screen_text.h"
 #include "printer_test_support.h"
 #include "test_support.h"
 

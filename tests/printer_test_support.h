@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
-#include "platform/pc.h"
-#include "platform/program_end.h"
-#include "platform/scripted_host.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/program_end.h"
 #include "printer/print_pass.h"
 #include "render/page_raster.h"
+#include "testing/scripted_host.h"
 
 namespace picpress::test {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "control/run.h"
-#include "platform/console.h"
-#include "platform/numbers.h"
-#include "platform/screen_text.h"
+#include "platform/pc/console.h"
+#include "platform/pc/numbers.h"
+#include "platform/pc/screen_text.h"
 #include "render/draw_line.h"
 #include "render/draw_text.h"
 #include "render/text_placement.h"

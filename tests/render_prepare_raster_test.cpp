@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/console.h"
-#include "platform/screen_text.h"
+#include "platform/pc/console.h"
+#include "platform/pc/screen_text.h"
 #include "render/set_dot.h"
 #include "render_test_support.h"
 

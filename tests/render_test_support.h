@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/channels.h"
-#include "platform/pc.h"
-#include "platform/program_end.h"
-#include "platform/scripted_host.h"
+#include "platform/pc/channels.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/program_end.h"
 #include "render/render_pass.h"
 #include "test_support.h"
+#include "testing/scripted_host.h"
 
 namespace picpress::test {
 

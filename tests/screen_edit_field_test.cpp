@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/screen_text.h"
-#include "platform/scripted_host.h"
+#include "platform/pc/console.h"
+#include "platform/pc/screen_text.h"
 #include "screen/edit_field.h"
+#include "testing/scripted_host.h"
 
 namespace picpress {
 namespace {

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/screen_text.h"
-#include "platform/scripted_host.h"
+#include "platform/pc/console.h"
+#include "platform/pc/screen_text.h"
 #include "screen/plot_size.h"
 #include "screen/plot_size_form.h"
 #include "test_support.h"
+#include "testing/scripted_host.h"
 
 namespace picpress {
 namespace {

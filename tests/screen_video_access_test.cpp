@@ -4,10 +4,10 @@
 
 #include <array>
 
-#include "platform/pc_services.h"
-#include "platform/scripted_host.h"
+#include "platform/pc/pc_services.h"
 #include "screen/paint_attribute.h"
 #include "screen/video_access.h"
+#include "testing/scripted_host.h"
 
 namespace picpress {
 namespace {

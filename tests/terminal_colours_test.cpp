@@ -1,9 +1,9 @@
 // PC attributes on terminals with 16, 8 and no colours.
-#include "platform/terminal_colours.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include "platform/terminal/colours.h"
 
 namespace picpress {
 namespace {

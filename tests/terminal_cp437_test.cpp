@@ -4,8 +4,8 @@
 #include <clocale>
 #include <cwchar>
 
-#include "platform/cp437.h"
-#include "platform/screen_dump.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/screen_dump.h"
 
 namespace picpress {
 namespace {

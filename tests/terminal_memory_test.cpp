@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/linux_directory.h"
-#include "platform/linux_memory.h"
+#include "platform/linux/directory.h"
+#include "platform/linux/free_memory.h"
 
 namespace picpress {
 namespace {

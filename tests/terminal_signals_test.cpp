@@ -1,7 +1,5 @@
 // Signals while the terminal is held: news through the wake-up pipe, and the emergency exit
 // that gives the terminal back when the run does not come round to it.
-#include "platform/terminal_signals.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,6 +9,8 @@
 #include <unistd.h>
 
 #include <string>
+
+#include "platform/terminal/signals.h"
 
 namespace picpress {
 namespace {

@@ -6,8 +6,8 @@
 #include <random>
 
 #include "control/run.h"
-#include "platform/pc.h"
-#include "platform/screen_text.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/screen_text.h"
 
 namespace picpress::test {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/scripted_host.h"
+#include "testing/scripted_host.h"
 
 namespace picpress::test {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "control/printer_setup.h"
-#include "platform/host.h"
-#include "platform/pc.h"
+#include "platform/pc/host.h"
+#include "platform/pc/pc.h"
 #include "render/bit_tables.h"
 #include "render/glyph_table.h"
 #include "render/page_raster.h"

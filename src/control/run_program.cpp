@@ -1,7 +1,7 @@
 #include "control/run.h"
-#include "platform/channels.h"
-#include "platform/console.h"
-#include "platform/program_end.h"
+#include "platform/pc/channels.h"
+#include "platform/pc/console.h"
+#include "platform/pc/program_end.h"
 
 namespace picpress {
 

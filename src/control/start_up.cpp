@@ -1,6 +1,6 @@
 #include "control/run.h"
-#include "platform/console.h"
-#include "platform/line_input.h"
+#include "platform/pc/console.h"
+#include "platform/pc/line_input.h"
 
 namespace picpress {
 

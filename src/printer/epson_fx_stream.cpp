@@ -1,6 +1,6 @@
 #include "printer/epson_fx_stream.h"
 
-#include "platform/channels.h"
+#include "platform/pc/channels.h"
 #include "printer/stream_parts.h"
 
 namespace picpress {

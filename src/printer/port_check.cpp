@@ -1,7 +1,7 @@
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/pc_services.h"
-#include "platform/program_end.h"
+#include "platform/pc/console.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/pc_services.h"
+#include "platform/pc/program_end.h"
 #include "printer/print_pass.h"
 
 namespace picpress {

@@ -1,5 +1,5 @@
-#include "platform/channels.h"
-#include "platform/console.h"
+#include "platform/pc/channels.h"
+#include "platform/pc/console.h"
 #include "printer/epson_fx_stream.h"
 #include "printer/epson_lq_stream.h"
 #include "printer/laserjet_stream.h"

@@ -1,7 +1,7 @@
 #include "printer/stream_parts.h"
 
-#include "platform/keyboard.h"
-#include "platform/numbers.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/numbers.h"
 
 namespace picpress {
 

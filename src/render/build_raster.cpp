@@ -1,11 +1,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/channels.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/numbers.h"
-#include "platform/program_end.h"
+#include "platform/pc/channels.h"
+#include "platform/pc/console.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/numbers.h"
+#include "platform/pc/program_end.h"
 #include "render/draw_line.h"
 #include "render/draw_text.h"
 #include "render/render_pass.h"

@@ -1,6 +1,6 @@
 #include "render/draw_line.h"
 
-#include "platform/numbers.h"
+#include "platform/pc/numbers.h"
 #include "render/set_dot.h"
 
 namespace picpress {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/numbers.h"
+#include "platform/pc/numbers.h"
 #include "render/set_dot.h"
 
 namespace picpress {

@@ -1,10 +1,10 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/console.h"
-#include "platform/number_forms.h"
-#include "platform/numbers.h"
-#include "platform/program_end.h"
+#include "platform/pc/console.h"
+#include "platform/pc/number_forms.h"
+#include "platform/pc/numbers.h"
+#include "platform/pc/program_end.h"
 #include "render/render_pass.h"
 
 namespace picpress {

@@ -1,7 +1,7 @@
 #include "render/set_dot.h"
 
-#include "platform/numbers.h"
-#include "platform/program_end.h"
+#include "platform/pc/numbers.h"
+#include "platform/pc/program_end.h"
 
 namespace picpress {
 

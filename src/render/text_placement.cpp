@@ -1,6 +1,6 @@
 #include "render/text_placement.h"
 
-#include "platform/numbers.h"
+#include "platform/pc/numbers.h"
 
 namespace picpress {
 

@@ -1,6 +1,6 @@
 #include "screen/cursor_shape.h"
 
-#include "platform/pc_services.h"
+#include "platform/pc/pc_services.h"
 
 namespace picpress {
 

@@ -2,7 +2,7 @@
 // The text cursor's shapes, as scan lines of the character cell.
 #include <cstdint>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace picpress {
 

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "platform/keyboard.h"
-#include "platform/keys.h"
-#include "platform/pc_services.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/keys.h"
+#include "platform/pc/pc_services.h"
 #include "screen/cursor_shape.h"
 #include "screen/help_box.h"
 #include "screen/video_access.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace picpress {
 

@@ -1,6 +1,6 @@
 #include "screen/file_exists.h"
 
-#include "platform/dos_files.h"
+#include "platform/pc/dos_files.h"
 
 namespace picpress {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace picpress {
 

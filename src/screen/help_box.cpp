@@ -1,6 +1,6 @@
 #include "screen/help_box.h"
 
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 #include "screen/cursor_shape.h"
 
 namespace picpress {

@@ -2,7 +2,7 @@
 // Recolours a rectangle of text-screen cells; the characters stay.
 #include <cstdint>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace picpress {
 

@@ -1,7 +1,7 @@
 #include "screen/plot_size_form.h"
 
-#include "platform/console.h"
-#include "platform/number_forms.h"
+#include "platform/pc/console.h"
+#include "platform/pc/number_forms.h"
 #include "screen/edit_field.h"
 
 namespace picpress {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "screen/plot_size.h"
 
 namespace picpress {

@@ -1,6 +1,6 @@
 #include "screen/video_access.h"
 
-#include "platform/pc_services.h"
+#include "platform/pc/pc_services.h"
 
 namespace picpress {
 namespace {

@@ -3,7 +3,7 @@
 // waits for a horizontal retrace, so that reading or writing the screen shows no snow.
 #include <cstdint>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace picpress {
 

@@ -1,0 +1,49 @@
+#pragma once
+// Printer ports on Linux, as DOS's MODE command once mapped them: LPTn is /dev/lp(n-1);
+// PICPRESS_LPTn (n the port character) maps port n to any path instead: a USB printer
+// (/dev/usb/lp0), a FIFO, or a file to which each printing phase appends (made when missing).
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/pc/host.h"
+#include "platform/pc/machine.h"
+
+namespace picpress {
+
+// The status register as the ports report it: bit 3 is the printer's error line (1 = no error).
+constexpr uint8_t kPrinterStatusReady = 0xDF;     // not busy, selected, no error, paper in
+constexpr uint8_t kPrinterStatusNoDevice = 0x00;  // nothing answers: error line low
+
+class LinuxPrinterPorts {
+ public:
+  // `mapping` holds the PICPRESS_LPTn settings by port character.
+  explicit LinuxPrinterPorts(std::map<char, std::string> mapping);
+  // Reads PICPRESS_LPT1 .. PICPRESS_LPT9 and the others from the environment; an empty
+  // value leaves the port at its default device.
+  static LinuxPrinterPorts FromEnvironment();
+
+  // The Linux path behind a DOS device name such as "LPT2"; "" when it names no port.
+  std::string PathFor(const std::string& portName) const;
+  // Fills the BIOS parallel-port table for LPT1..LPT4: a port's word is its usual I/O base
+  // exactly when its device exists (or, for a mapped path, when the file can be made there).
+  void FillPortTable(Machine& machine) const;
+  // The status register of the port whose table word is `base`: the LPGETSTATUS byte of a
+  // parallel or USB printer device, ready for a file, a FIFO or any other device, and
+  // kPrinterStatusNoDevice when the device is missing or cannot be opened.
+  uint8_t ReadStatus(uint16_t base) const;
+  // Opens the port's device for writing without ever waiting: a FIFO without a reader is
+  // refused (ENXIO). A terminal device is put in raw mode until it is closed. Writes never
+  // raise SIGPIPE; a reader that has gone is the error EPIPE.
+  std::unique_ptr<OutputDevice> Open(const std::string& portName, OsError& error) const;
+
+ private:
+  bool Mapped(char port) const { return mapping_.count(port) != 0; }
+  // The device exists, or a mapped file can be made in an existing directory.
+  bool Present(char port, const std::string& path) const;
+
+  std::map<char, std::string> mapping_;
+};
+
+}  // namespace picpress

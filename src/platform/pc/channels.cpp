@@ -1,0 +1,146 @@
+#include "platform/pc/channels.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/pc/dos_files.h"
+#include "platform/pc/program_end.h"
+
+namespace picpress {
+namespace {
+
+Channel& At(Pc& pc, int channel) {
+  if (channel < 1 || channel >= kChannelCount) FatalError(kIllegalFunctionCall);
+  return pc.channels[channel];
+}
+
+[[noreturn]] void Refused(const std::string& name, int err, const std::string& reason) {
+  FatalError(FatalNumberForErrno(err), name + ": " + reason);
+}
+
+void FlushDevice(Channel& c) {
+  if (c.outBuffer.empty() || !c.device) return;
+  OsError error;
+  bool ok = c.device->Write(c.outBuffer.data(), c.outBuffer.size(), error);
+  c.outBuffer.clear();
+  if (!ok) Refused(c.name, error.number, error.reason);
+}
+
+}  // namespace
+
+void OpenFileChannel(Pc& pc, int channel, std::string_view dosName) {
+  Channel& c = At(pc, channel);
+  if (c.open) CloseChannel(pc, channel);
+  std::string path = ResolveDosName(pc, dosName);
+  std::string name(dosName);
+  if (path.empty()) Refused(name, ENOENT, std::strerror(ENOENT));
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) Refused(name, errno, std::strerror(errno));
+  // Non-blocking only for the open itself (a FIFO must not hang it); reads block as usual.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  c = Channel{};
+  c.open = true;
+  c.name = name;
+  c.fd = fd;
+  c.inBuffer.resize(kReadBufferBytes);
+}
+
+uint8_t ReadRecord(Pc& pc, int channel) {
+  Channel& c = At(pc, channel);
+  if (!c.open || c.fd < 0) FatalError(kPathFileAccessError, "channel not open for reading");
+  if (c.inPos == c.inEnd) {
+    if (c.atEnd) return 0;
+    ssize_t n;
+    do {
+      n = ::read(c.fd, c.inBuffer.data(), c.inBuffer.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) Refused(c.name, errno, std::strerror(errno));
+    c.inPos = 0;
+    c.inEnd = static_cast<size_t>(n);
+    if (n == 0) {
+      c.atEnd = true;
+      return 0;
+    }
+  }
+  return c.inBuffer[c.inPos++];
+}
+
+bool PassedEndOfFile(const Pc& pc, int channel) {
+  if (channel < 1 || channel >= kChannelCount) return false;
+  const Channel& c = pc.channels[channel];
+  return c.open && c.atEnd;
+}
+
+void OpenDeviceChannel(Pc& pc, int channel, std::string_view deviceName) {
+  Channel& c = At(pc, channel);
+  if (c.open) CloseChannel(pc, channel);
+  std::string name(deviceName);
+  OsError error;
+  std::unique_ptr<OutputDevice> device = pc.host.OpenPrinter(name, error);
+  if (!device) Refused(name, error.number, error.reason);
+  c = Channel{};
+  c.open = true;
+  c.name = name;
+  c.device = std::move(device);
+  c.outBuffer.reserve(kWriteBufferBytes);
+}
+
+void WriteRecords(Pc& pc, int channel, std::string_view bytes) {
+  Channel& c = At(pc, channel);
+  if (!c.open || !c.device) FatalError(kPathFileAccessError, "channel not open for writing");
+  for (char b : bytes) {
+    c.outBuffer.push_back(static_cast<uint8_t>(b));
+    if (c.outBuffer.size() >= kWriteBufferBytes) FlushDevice(c);
+  }
+}
+
+void WriteRecord(Pc& pc, int channel, uint8_t byte) {
+  char b = static_cast<char>(byte);
+  WriteRecords(pc, channel, std::string_view(&b, 1));
+}
+
+void CloseChannel(Pc& pc, int channel) {
+  Channel& c = At(pc, channel);
+  if (!c.open) return;
+  if (c.fd >= 0) ::close(c.fd);
+  if (c.device) {
+    std::string name = c.name;
+    std::unique_ptr<OutputDevice> device;
+    try {
+      FlushDevice(c);
+    } catch (...) {
+      OsError ignored;
+      c.device->Close(ignored);
+      c = Channel{};
+      throw;
+    }
+    device = std::move(c.device);
+    c = Channel{};
+    OsError error;
+    if (!device->Close(error)) Refused(name, error.number, error.reason);
+    return;
+  }
+  c = Channel{};
+}
+
+void CloseAllChannels(Pc& pc) {
+  for (int i = 1; i < kChannelCount; ++i) CloseChannel(pc, i);
+}
+
+void CloseAllChannelsQuietly(Pc& pc) noexcept {
+  for (Channel& c : pc.channels) {
+    if (c.fd >= 0) ::close(c.fd);
+    if (c.device) {
+      // What was sent before the end still reaches the device, as one-byte records would have.
+      OsError ignored;
+      if (!c.outBuffer.empty()) c.device->Write(c.outBuffer.data(), c.outBuffer.size(), ignored);
+      c.device->Close(ignored);
+    }
+    c = Channel{};
+  }
+}
+
+}  // namespace picpress

@@ -1,0 +1,65 @@
+#pragma once
+// The one narrow interface between the PC stand-in and the world outside it.
+// Two hosts implement it: the terminal host (the real program) and the scripted host (tests).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/pc/keys.h"
+#include "platform/pc/machine.h"
+
+namespace picpress {
+
+// What the operating system said when it refused something: errno and its text.
+struct OsError {
+  int number = 0;
+  std::string reason;
+};
+
+// A printer device opened for writing. Write hands over every byte or fails.
+class OutputDevice {
+ public:
+  virtual ~OutputDevice() = default;
+  // Writes all n bytes in order. False with `error` filled when the device refuses them.
+  virtual bool Write(const uint8_t* bytes, size_t n, OsError& error) = 0;
+  // Releases the device. False with `error` filled when the last bytes could not be delivered.
+  virtual bool Close(OsError& error) = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Sets up the machine as this host's display and BIOS present it: adapter, video mode,
+  // cursor, the parallel-port table and the CRT port byte. Called once before anything runs.
+  virtual void PowerOn(Machine& machine) = 0;
+
+  // Shows the machine's screen now. Hosts may skip work when nothing changed.
+  virtual void Present(const Machine& machine) = 0;
+
+  // Blocks until a key is pressed; never spins. The screen is shown first.
+  virtual PcKey WaitKey(const Machine& machine) = 0;
+  // Looks for a waiting key without waiting; takes it from the keyboard when there is one.
+  virtual std::optional<PcKey> PollKey(const Machine& machine) = 0;
+  virtual void Beep() = 0;
+
+  // The Linux directory that stands for the current DOS directory.
+  virtual std::string CurrentDirectory() = 0;
+  // Free bytes on the drive of the current directory.
+  virtual uint64_t FreeDiskBytes() = 0;
+  // Free memory: what one raster allocation can really obtain, capped at 2^31 - 1.
+  virtual int64_t FreeMemoryBytes() = 0;
+
+  // Fills the BIOS parallel-port table from the printer devices present now, so that a printer
+  // connected while the program runs is found when the user retries.
+  virtual void ScanPrinterPorts(Machine& machine) = 0;
+  // The printer status register (I/O port base + 1) of the port whose table word is `base`.
+  virtual uint8_t ReadPrinterStatus(uint16_t base) = 0;
+  // Opens the printer device that a DOS device name such as "LPT1" names.
+  // Null with `error` filled when it is refused. Never waits for a reader.
+  virtual std::unique_ptr<OutputDevice> OpenPrinter(const std::string& portName, OsError& error) = 0;
+};
+
+}  // namespace picpress

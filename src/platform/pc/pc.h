@@ -1,0 +1,38 @@
+#pragma once
+// The PC stand-in of one run: the machine state, the host it is connected to, and the open
+// DOS channels. Every routine of the program reaches the outside world through this record.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/pc/host.h"
+#include "platform/pc/machine.h"
+
+namespace picpress {
+
+// One numbered DOS channel with one-byte records: a file read through a buffer, or a
+// device written through a buffer that is flushed in order.
+struct Channel {
+  bool open = false;
+  std::string name;  // as the program named it, for reports
+  int fd = -1;       // input file descriptor, -1 when writing to a device
+  std::vector<uint8_t> inBuffer;
+  size_t inPos = 0;
+  size_t inEnd = 0;
+  bool atEnd = false;
+  std::unique_ptr<OutputDevice> device;
+  std::vector<uint8_t> outBuffer;
+};
+
+constexpr int kChannelCount = 4;
+
+struct Pc {
+  explicit Pc(Host& h) : host(h) { host.PowerOn(machine); }
+  Host& host;
+  Machine machine;
+  std::array<Channel, kChannelCount> channels;
+};
+
+}  // namespace picpress

@@ -1,0 +1,377 @@
+#include "platform/terminal/terminal_host.h"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/linux/directory.h"
+#include "platform/linux/free_memory.h"
+#include "platform/linux/printer_ports.h"
+#include "platform/pc/program_end.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/screen_dump.h"
+#include "platform/terminal/signals.h"
+
+namespace picpress {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
+constexpr auto kEscWait = std::chrono::milliseconds(25);
+// During a pass the program looks at the keyboard thousands of times a second; the screen is
+// brought up to date at most this often then.
+constexpr auto kPollPresentInterval = std::chrono::milliseconds(30);
+
+constexpr uint8_t kBlankAttribute = 0x07;
+
+// Makes the terminal's text UTF-8 for the glyphs: the user's own character type when it is
+// UTF-8, C.UTF-8 otherwise. Only the character type: numbers keep the C form.
+void ChooseUtf8CharacterType() {
+  if (std::setlocale(LC_CTYPE, "") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C.utf8");
+}
+
+termios CurrentMode() {
+  termios mode{};
+  ::tcgetattr(STDIN_FILENO, &mode);
+  return mode;
+}
+
+std::string Capability(const char* name) {
+  char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  return value;
+}
+
+// Words of `text` broken into lines of at most `width` characters.
+std::vector<std::string> Wrap(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find(' ', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    while (static_cast<int>(line.size()) > width && width > 0) {
+      lines.push_back(line.substr(0, width));
+      line.erase(0, width);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+class TerminalHost : public Host {
+ public:
+  TerminalHost(SCREEN* screen, const termios& saved, std::unique_ptr<TerminalSignals> signals)
+      : ports_(LinuxPrinterPorts::FromEnvironment()),
+        screen_(screen),
+        saved_(saved),
+        signals_(std::move(signals)) {
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, FALSE);
+    meta(stdscr, TRUE);
+    intrflush(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    // Input is read here, not by curses; an update must not stop for bytes that are waiting.
+    typeahead(-1);
+    if (has_colors()) {
+      start_color();
+      palette_ = PaletteSize(COLORS, COLOR_PAIRS);
+    }
+    if (palette_ > 0) {
+      assume_default_colors(CursesColour(7, palette_), CursesColour(0, palette_));
+      for (const ColourPair& p : ColourPairs(palette_))
+        if (p.number != 0)
+          init_pair(static_cast<short>(p.number), static_cast<short>(p.foreground),
+                    static_cast<short>(p.background));
+    }
+    alternateScreen_ = !Capability("smcup").empty();
+    signals_->SetLeaveSequence(Capability("sgr0") + Capability("cnorm") + Capability("rmcup"));
+    Resize();
+  }
+
+  // The dialogue stays readable: written out on the normal screen when the program had a
+  // screen of its own, or left where it is with the cursor below it when it had not.
+  ~TerminalHost() override {
+    bool dump = haveLast_ && (alternateScreen_ || tooSmall_);
+    std::string move = haveLast_ && !dump ? CursorBelow(last_) : "";
+    curs_set(1);
+    endwin();
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+    signals_.reset();  // the old dispositions back before anything else is written
+    if (dump) {
+      std::string text = Utf8ScreenText(last_);
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    } else if (!move.empty()) {
+      putp(move.c_str());  // through the padding rules: the capability may hold delays
+    }
+    std::fflush(stdout);
+    delscreen(screen_);
+  }
+
+  void PowerOn(Machine& machine) override {
+    VideoState& v = machine.video;
+    bool colour = palette_ > 0;
+    v.adapter = colour ? Adapter::Ega : Adapter::Mda;
+    v.mode = colour ? 3 : 7;
+    v.page = 0;
+    for (int i = 0; i < kPageBytes; i += 2) {
+      v.memory[i] = ' ';
+      v.memory[i + 1] = kBlankAttribute;
+    }
+    v.cursorRow = 0;
+    v.cursorColumn = 0;
+    v.cursorStart = colour ? 6 : 12;
+    v.cursorEnd = colour ? 7 : 13;
+    machine.SetBiosWord(kBiosCrtPortLow, colour ? 0x3D4 : 0x3B4);
+    ports_.FillPortTable(machine);
+  }
+
+  void Present(const Machine& machine) override {
+    last_ = machine;
+    haveLast_ = true;
+    lastPresent_ = Clock::now();
+    mustPresent_ = false;
+    if (tooSmall_) {
+      ShowTooSmall();
+      return;
+    }
+    const auto& page = machine.video.memory;
+    for (int r = 0; r < kScreenRows; ++r)
+      for (int c = 0; c < kScreenColumns; ++c) {
+        int at = r * kRowBytes + c * 2;
+        if (shownValid_ && page[at] == shown_[at] && page[at + 1] == shown_[at + 1]) continue;
+        DrawCell(r, c, page[at], page[at + 1]);
+        shown_[at] = page[at];
+        shown_[at + 1] = page[at + 1];
+      }
+    shownValid_ = true;
+    const VideoState& v = machine.video;
+    SetCursorMode(v.CursorHidden() ? 0 : v.cursorStart == 0 ? 2 : 1);
+    move(v.cursorRow, v.cursorColumn < kScreenColumns ? v.cursorColumn : kScreenColumns - 1);
+    refresh();
+  }
+
+  PcKey WaitKey(const Machine& machine) override {
+    for (;;) {
+      if (std::optional<PcKey> key = NextKey()) return *key;
+      Present(machine);
+      int timeout = -1;
+      if (!pending_.empty()) {
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(pendingSince_ + kEscWait - Clock::now());
+        timeout = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+      }
+      ReadInput(timeout);
+      FinishLoneEsc();
+    }
+  }
+
+  std::optional<PcKey> PollKey(const Machine& machine) override {
+    ReadInput(0);
+    FinishLoneEsc();
+    if (mustPresent_ || Clock::now() - lastPresent_ >= kPollPresentInterval) Present(machine);
+    return NextKey();
+  }
+
+  void Beep() override { beep(); }
+  std::string CurrentDirectory() override { return LinuxCurrentDirectory(); }
+  uint64_t FreeDiskBytes() override { return LinuxFreeDiskBytes(); }
+  int64_t FreeMemoryBytes() override { return LinuxFreeMemoryBytes(); }
+  void ScanPrinterPorts(Machine& machine) override { ports_.FillPortTable(machine); }
+  uint8_t ReadPrinterStatus(uint16_t base) override { return ports_.ReadStatus(base); }
+  std::unique_ptr<OutputDevice> OpenPrinter(const std::string& portName, OsError& error) override {
+    return ports_.Open(portName, error);
+  }
+
+ private:
+  void DrawCell(int row, int column, uint8_t ch, uint8_t attribute) {
+    CellLook look = palette_ > 0 ? ColourLook(attribute, palette_) : MonoLook(attribute);
+    wchar_t text[2] = {static_cast<wchar_t>(look.invisible ? U' ' : Cp437ToUnicode(ch)), 0};
+    attr_t attrs = A_NORMAL;
+    if (look.bold) attrs |= A_BOLD;
+    if (look.reverse) attrs |= A_REVERSE;
+    if (look.underline) attrs |= A_UNDERLINE;
+    cchar_t cell;
+    setcchar(&cell, text, attrs, static_cast<short>(look.pair), nullptr);
+    mvadd_wch(row, column, &cell);
+  }
+
+  // The bytes that put the cursor at the start of the row below the last non-empty one.
+  static std::string CursorBelow(const Machine& machine) {
+    int used = 0;
+    for (int r = 0; r < kScreenRows; ++r)
+      for (int c = 0; c < kScreenColumns; ++c) {
+        uint8_t ch = machine.video.memory[r * kRowBytes + c * 2];
+        if (ch != ' ' && ch != 0) used = r + 1;
+      }
+    std::string address = Capability("cup");
+    if (used >= LINES || address.empty()) return "\r\n";
+    const char* move = tiparm(address.c_str(), used, 0);
+    return move != nullptr ? move : "\r\n";
+  }
+
+  void ShowTooSmall() {
+    if (noticeShown_) return;
+    noticeShown_ = true;
+    erase();
+    std::string text = "picpress needs a terminal of at least " + std::to_string(kScreenColumns) +
+                       " columns and " + std::to_string(kScreenRows) + " rows; this one has " +
+                       std::to_string(COLS) + " columns and " + std::to_string(LINES) +
+                       " rows. Please make it larger.";
+    std::vector<std::string> lines = Wrap(text, COLS);
+    for (int r = 0; r < static_cast<int>(lines.size()) && r < LINES; ++r) mvaddstr(r, 0, lines[r].c_str());
+    SetCursorMode(0);
+    refresh();
+  }
+
+  void SetCursorMode(int mode) {
+    if (mode == cursorMode_) return;
+    cursorMode_ = mode;
+    curs_set(mode);
+  }
+
+  // Follows the terminal's size after a SIGWINCH (and once at the start).
+  void Resize() {
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+      resizeterm(size.ws_row, size.ws_col);
+    tooSmall_ = LINES < kScreenRows || COLS < kScreenColumns;
+    noticeShown_ = false;
+    shownValid_ = false;
+    cursorMode_ = -1;
+    erase();
+    clearok(curscr, TRUE);
+    mustPresent_ = true;
+  }
+
+  void TakeSignalNews() {
+    SignalNews news = signals_->Take();
+    if (news.resized) Resize();
+    if (news.endSignal != 0) EndProgram(128 + news.endSignal);
+  }
+
+  // Waits up to `timeoutMs` (-1: for ever) for input or a signal, then takes what came.
+  void ReadInput(int timeoutMs) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_->WakeDescriptor(), POLLIN, 0}};
+    int ready = ::poll(fds, 2, timeoutMs);
+    TakeSignalNews();
+    if (ready <= 0) return;
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return;
+    char buffer[512];
+    ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    // The terminal went away: the run ends as on a hang-up.
+    if (n <= 0) EndProgram(128 + SIGHUP);
+    size_t before = pending_.size();
+    pending_.append(buffer, static_cast<size_t>(n));
+    Decode(false);
+    // The wait for the rest of a sequence counts from the arrival of its first byte.
+    size_t consumed = before + static_cast<size_t>(n) - pending_.size();
+    if (!pending_.empty() && consumed >= before) pendingSince_ = Clock::now();
+  }
+
+  void FinishLoneEsc() {
+    if (!pending_.empty() && Clock::now() - pendingSince_ >= kEscWait) Decode(true);
+  }
+
+  void Decode(bool complete) {
+    for (;;) {
+      DecodedKey d = DecodeKey(pending_, complete);
+      if (d.status == DecodeStatus::Empty || d.status == DecodeStatus::Partial) return;
+      if (d.status == DecodeStatus::Key) keys_.push_back(d.key);
+      pending_.erase(0, d.length);
+    }
+  }
+
+  // The next key typed. While the terminal is too small to show the screen the keys wait,
+  // except Ctrl-C, which always gets through.
+  std::optional<PcKey> NextKey() {
+    if (tooSmall_) {
+      for (const PcKey& k : keys_)
+        if (k == Ascii(kBreakKey)) {
+          keys_.clear();
+          return k;
+        }
+      return std::nullopt;
+    }
+    if (keys_.empty()) return std::nullopt;
+    PcKey key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+
+  LinuxPrinterPorts ports_;
+  SCREEN* screen_;
+  termios saved_;
+  std::unique_ptr<TerminalSignals> signals_;
+  int palette_ = 0;
+  bool alternateScreen_ = false;
+
+  std::array<uint8_t, kPageBytes> shown_{};
+  bool shownValid_ = false;
+  Machine last_;
+  bool haveLast_ = false;
+  Clock::time_point lastPresent_{};
+  bool mustPresent_ = true;
+  bool tooSmall_ = false;
+  bool noticeShown_ = false;
+  int cursorMode_ = -1;
+
+  std::string pending_;
+  Clock::time_point pendingSince_{};
+  std::deque<PcKey> keys_;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> MakeTerminalHost() {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    std::fputs("picpress: needs a terminal for its dialogue (standard input and output)\n", stderr);
+    std::exit(1);
+  }
+  ChooseUtf8CharacterType();
+  termios saved = CurrentMode();
+  // Caught before curses starts, so that curses leaves these signals to us.
+  auto signals = std::make_unique<TerminalSignals>(saved);
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
+    const char* term = std::getenv("TERM");
+    std::fprintf(stderr, "picpress: cannot use the terminal type \"%s\"\n", term ? term : "");
+    std::exit(1);
+  }
+  set_term(screen);
+  return std::make_unique<TerminalHost>(screen, saved, std::move(signals));
+}
+
+}  // namespace picpress

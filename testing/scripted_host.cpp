@@ -1,0 +1,127 @@
+#include "testing/scripted_host.h"
+
+#include "platform/pc/screen_text.h"
+
+namespace picpress {
+namespace {
+
+class CapturedDevice : public OutputDevice {
+ public:
+  CapturedDevice(ScriptedHost& host, std::string name) : host_(host), name_(std::move(name)) {}
+  bool Write(const uint8_t* bytes, size_t n, OsError&) override {
+    host_.printed[name_].append(reinterpret_cast<const char*>(bytes), n);
+    return true;
+  }
+  bool Close(OsError&) override {
+    host_.deviceEvents.push_back("close " + name_);
+    return true;
+  }
+
+ private:
+  ScriptedHost& host_;
+  std::string name_;
+};
+
+}  // namespace
+
+ScriptedHost::ScriptedHost() = default;
+
+ScriptedHost& ScriptedHost::Type(const std::string& text) {
+  for (char c : text) Add({Ascii(static_cast<uint8_t>(c)), false, 0, {}});
+  return *this;
+}
+
+ScriptedHost& ScriptedHost::Press(PcKey key) {
+  Add({key, false, 0, {}});
+  return *this;
+}
+
+void ScriptedHost::Add(ScriptKey key) {
+  key.before = std::move(pendingAction_);
+  pendingAction_ = nullptr;
+  keys_.push_back(std::move(key));
+}
+
+ScriptedHost& ScriptedHost::Then(std::function<void()> action) {
+  pendingAction_ = std::move(action);
+  return *this;
+}
+
+ScriptedHost& ScriptedHost::PressDuringPass(PcKey key, int afterPolls) {
+  Add({key, true, afterPolls, {}});
+  return *this;
+}
+
+void ScriptedHost::PowerOn(Machine& machine) {
+  machine.video.adapter = adapter;
+  machine.video.mode = videoMode;
+  machine.video.cursorRow = startRow;
+  machine.video.cursorColumn = startColumn;
+  for (int i = 0; i < kPageBytes; i += 2) {
+    machine.video.memory[i] = ' ';
+    machine.video.memory[i + 1] = 0x07;
+  }
+  ScanPrinterPorts(machine);
+  machine.biosData[kBiosCrtPortLow] = adapter == Adapter::Mda ? 0xB4 : 0xD4;
+  if (adapter == Adapter::Mda) {
+    machine.video.cursorStart = 12;
+    machine.video.cursorEnd = 13;
+  }
+}
+
+void ScriptedHost::Present(const Machine& machine) {
+  ++presents;
+  screen = machine;
+}
+
+PcKey ScriptedHost::WaitKey(const Machine& machine) {
+  Present(machine);
+  if (keys_.empty())
+    throw ScriptExhausted("the program waits for a key the script does not have; screen:\n" +
+                          ScreenText(machine));
+  ScriptKey next = std::move(keys_.front());
+  keys_.pop_front();
+  if (next.before) next.before();
+  return next.key;
+}
+
+std::optional<PcKey> ScriptedHost::PollKey(const Machine&) {
+  ++polls;
+  if (keys_.empty() || !keys_.front().byPoll) return std::nullopt;
+  if (keys_.front().afterPolls > 0) {
+    --keys_.front().afterPolls;
+    return std::nullopt;
+  }
+  ScriptKey next = std::move(keys_.front());
+  keys_.pop_front();
+  if (next.before) next.before();
+  return next.key;
+}
+
+void ScriptedHost::ScanPrinterPorts(Machine& machine) {
+  for (int n = 0; n < 4; ++n) machine.SetBiosWord(kBiosParallelTable + 2 * n, portBase[n]);
+  if (realPorts) realPorts->FillPortTable(machine);
+}
+
+uint8_t ScriptedHost::ReadPrinterStatus(uint16_t base) {
+  if (realPorts) return realPorts->ReadStatus(base);
+  auto it = portStatus.find(base);
+  if (it == portStatus.end() || it->second.empty()) return defaultStatus;
+  uint8_t value = it->second.front();
+  if (it->second.size() > 1) it->second.pop_front();
+  return value;
+}
+
+std::unique_ptr<OutputDevice> ScriptedHost::OpenPrinter(const std::string& portName, OsError& error) {
+  if (realPorts) return realPorts->Open(portName, error);
+  auto refused = refuseOpen.find(portName);
+  if (refused != refuseOpen.end()) {
+    error = refused->second;
+    return nullptr;
+  }
+  deviceEvents.push_back("open " + portName);
+  printed[portName];
+  return std::make_unique<CapturedDevice>(*this, portName);
+}
+
+}  // namespace picpress

@@ -1,0 +1,90 @@
+#pragma once
+// The scripted host: the machine of a test. Keys come from a script, the screen is read back
+// as text and attributes, printer bytes are captured, and port status, free memory, free disk
+// and the current directory are set by the test.
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/linux/printer_ports.h"
+#include "platform/pc/host.h"
+
+namespace picpress {
+
+// Thrown when the program waits for a key that the script does not have: a test failure,
+// never a hang. Its message holds the screen at that moment.
+struct ScriptExhausted : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct ScriptKey {
+  PcKey key;
+  bool byPoll = false;           // offered only to a look without waiting (a key pressed during a pass)
+  int afterPolls = 0;            // for byPoll keys: looks that find nothing before this key is there
+  std::function<void()> before;  // runs as the key is taken
+};
+
+class ScriptedHost : public Host {
+ public:
+  ScriptedHost();
+
+  // --- the script ---
+  // Types each byte of `text` as an ordinary key ("\r" is Enter, "\x1b" Esc).
+  ScriptedHost& Type(const std::string& text);
+  ScriptedHost& Press(PcKey key);
+  // A key pressed while the program runs a pass: the `afterPolls`+1-th look finds it.
+  ScriptedHost& PressDuringPass(PcKey key, int afterPolls = 0);
+  // Runs `action` when the program takes the next key of the script (the user connects a
+  // printer, then presses R).
+  ScriptedHost& Then(std::function<void()> action);
+  size_t KeysLeft() const { return keys_.size(); }
+
+  // --- the machine ---
+  Adapter adapter = Adapter::Ega;
+  uint8_t videoMode = 3;
+  int startRow = 0;  // cursor the operating system left, 0-based
+  int startColumn = 0;
+  // I/O base address of LPT1..LPT4 in the BIOS table; 0 means not installed.
+  uint16_t portBase[4] = {0x378, 0x278, 0x3BC, 0};
+  // Status register values by port base; each read takes the next value, the last one stays.
+  std::map<uint16_t, std::deque<uint8_t>> portStatus;
+  uint8_t defaultStatus = 0xDF;  // ready: bit 3 set
+  // When set, the printer ports are real Linux devices (for device-fault tests): the BIOS
+  // table, the status and the open all go through it, and nothing is captured.
+  std::optional<LinuxPrinterPorts> realPorts;
+  std::string currentDirectory = "/";
+  uint64_t freeDisk = 1234567;
+  int64_t freeMemory = 600000;
+
+  // --- what the program did ---
+  std::map<std::string, std::string> printed;  // bytes received, by device name
+  std::vector<std::string> deviceEvents;       // "open LPT1", "close LPT1"
+  std::map<std::string, OsError> refuseOpen;   // device names whose open is refused
+  Machine screen;                              // the machine as last shown or waited on
+  int beeps = 0;
+  int presents = 0;
+  int polls = 0;
+
+  void PowerOn(Machine& machine) override;
+  void Present(const Machine& machine) override;
+  PcKey WaitKey(const Machine& machine) override;
+  std::optional<PcKey> PollKey(const Machine& machine) override;
+  void Beep() override { ++beeps; }
+  std::string CurrentDirectory() override { return currentDirectory; }
+  uint64_t FreeDiskBytes() override { return freeDisk; }
+  int64_t FreeMemoryBytes() override { return freeMemory; }
+  void ScanPrinterPorts(Machine& machine) override;
+  uint8_t ReadPrinterStatus(uint16_t base) override;
+  std::unique_ptr<OutputDevice> OpenPrinter(const std::string& portName, OsError& error) override;
+
+ private:
+  void Add(ScriptKey key);
+  std::deque<ScriptKey> keys_;
+  std::function<void()> pendingAction_;
+};
+
+}  // namespace picpress
