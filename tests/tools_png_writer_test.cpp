@@ -31,12 +31,7 @@ uint32_t BigEndian32(const std::string& s, size_t at) {
 TEST(PngWriter, RoundTripKeepsEveryDotAndTheResolution) {
   test::TempDir dir;
   // 21 dots wide, so the last packed byte is partly used; dots at the corners and inside.
-  PageBitmap page;
-  page.width = 21;
-  page.height = 5;
-  page.dpiX = 120;
-  page.dpiY = 216;
-  page.dots.assign(21 * 5, 0);
+  PageBitmap page = BlankPageOfDots(21, 5, 120, 216);
   const std::vector<std::pair<int, int>> set{{0, 0}, {20, 0}, {7, 2}, {8, 2}, {20, 4}, {0, 4}, {15, 3}};
   for (auto [x, y] : set) SetPageDot(page, x, y);
 
@@ -77,12 +72,7 @@ TEST(PngWriter, UnwritablePathIsAnError) {
 TEST(PageBitmap, SquarePixelsStretchTheCoarseDirection) {
   // 120 dpi across, 216 down: a column is 1.8 pixels wide once squared, so columns cover
   // one or two pixels; rows stay as they are.
-  PageBitmap page;
-  page.width = 10;
-  page.height = 3;
-  page.dpiX = 120;
-  page.dpiY = 216;
-  page.dots.assign(30, 0);
+  PageBitmap page = BlankPageOfDots(10, 3, 120, 216);
   SetPageDot(page, 0, 0);
   SetPageDot(page, 4, 1);
   SetPageDot(page, 9, 2);
@@ -97,7 +87,7 @@ TEST(PageBitmap, SquarePixelsStretchTheCoarseDirection) {
   EXPECT_EQ(dots, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {8, 1}, {17, 2}}));
   PageBitmap lq = BlankPage(1, 1, 180, 180);
   SetPageDot(lq, 5, 7);
-  EXPECT_EQ(SquarePixels(lq).dots, lq.dots);
+  EXPECT_EQ(SquarePixels(lq).bits, lq.bits);
 }
 
 int RunPreview(const std::filesystem::path& stream, const std::filesystem::path& out,

@@ -1,6 +1,6 @@
 #pragma once
 // Shared pieces of the stream decoders: the reading position with its first error, byte
-// names for messages, and the page list. Internal to the decoders.
+// names for messages, and where the pages go. Internal to the decoders.
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -49,19 +49,32 @@ struct Reader {
   }
 };
 
-// Collects pages: a form feed closes one, and the rest of the stream makes a last page only
-// when something follows the last form feed.
-struct PageSet {
-  std::vector<PageBitmap> pages;
+// Where the decoders send their pages, and how the decoding went: the count of pages sent,
+// the dots that fell off the pages, the first error, whether the sink asked to stop.
+struct PageOutput {
+  explicit PageOutput(const PageSink& to) : sink(to) {}
+
+  const PageSink& sink;
+  size_t count = 0;
   long clippedDots = 0;
+  std::string error;
+  bool stopped = false;
+
+  // Hands a finished page to the sink; false when the decoding is to stop.
+  bool Emit(const PageBitmap& page) {
+    ++count;
+    if (!sink(page)) stopped = true;
+    return !stopped;
+  }
 };
 
 inline std::string ClipWarning(long clipped) {
   return std::to_string(clipped) + " dots fell outside the 8.5 x 11 inch page and were dropped";
 }
 
-// The language decoders behind DecodeStream.
-DecodedStream DecodePcl(std::string_view bytes);
-DecodedStream DecodeEpson(std::string_view bytes, bool lq);
+// The language decoders behind DecodeStreamPages. A form feed closes a page, and the rest of
+// the stream makes a last page only when something follows the last form feed.
+void DecodePcl(std::string_view bytes, PageOutput& out);
+void DecodeEpson(std::string_view bytes, bool lq, PageOutput& out);
 
 }  // namespace picpress::tools::decoder

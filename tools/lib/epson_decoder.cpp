@@ -27,7 +27,7 @@ struct EpsonState {
   bool pageTouched = false;
 };
 
-void EpsonColumn(EpsonState& s, PageSet& out, long x, long y0, int pinStep, const unsigned char* bytes,
+void EpsonColumn(EpsonState& s, PageOutput& out, long x, long y0, int pinStep, const unsigned char* bytes,
                  int count) {
   for (int k = 0; k < count; ++k) {
     for (int bit = 0; bit < 8; ++bit) {
@@ -39,7 +39,7 @@ void EpsonColumn(EpsonState& s, PageSet& out, long x, long y0, int pinStep, cons
 }
 
 // Reads the n columns of a bit-image command, each bytesPerColumn bytes, and prints them.
-bool EpsonGraphics(Reader& r, EpsonState& s, PageSet& out, size_t start, const std::string& name,
+bool EpsonGraphics(Reader& r, EpsonState& s, PageOutput& out, size_t start, const std::string& name,
                    int bytesPerColumn, int pinStep) {
   if (r.bytes.size() - r.pos < 2) return r.Fail(start, name + " cut short before its column count");
   long n = r.Next();
@@ -60,7 +60,7 @@ bool EpsonGraphics(Reader& r, EpsonState& s, PageSet& out, size_t start, const s
   return true;
 }
 
-bool DecodeEpsonEscape(Reader& r, EpsonState& s, PageSet& out, const EpsonGrid& grid, bool lq) {
+bool DecodeEpsonEscape(Reader& r, EpsonState& s, PageOutput& out, const EpsonGrid& grid, bool lq) {
   size_t start = r.pos - 1;
   if (r.AtEnd()) return r.Fail(start, "ESC at the end of the stream");
   unsigned char c = r.Next();
@@ -94,13 +94,11 @@ bool DecodeEpsonEscape(Reader& r, EpsonState& s, PageSet& out, const EpsonGrid& 
 
 }  // namespace
 
-DecodedStream DecodeEpson(std::string_view bytes, bool lq) {
+void DecodeEpson(std::string_view bytes, bool lq, PageOutput& out) {
   const EpsonGrid& grid = lq ? kLqGrid : kFxGrid;
-  DecodedStream result;
-  result.language = lq ? StreamLanguage::EpsonLq : StreamLanguage::EpsonFx;
+  const char* language = LanguageName(lq ? StreamLanguage::EpsonLq : StreamLanguage::EpsonFx);
   Reader r;
   r.bytes = bytes;
-  PageSet out;
   EpsonState s;
   s.lineSpacing = grid.sixthInch;
   s.page = BlankPage(kPageWidthInches, kPageHeightInches, grid.dpiX, grid.dpiY);
@@ -108,8 +106,8 @@ DecodedStream DecodeEpson(std::string_view bytes, bool lq) {
     size_t at = r.pos;
     unsigned char b = r.Next();
     if (b == kFf) {
-      out.pages.push_back(std::move(s.page));
-      s.page = BlankPage(kPageWidthInches, kPageHeightInches, grid.dpiX, grid.dpiY);
+      if (!out.Emit(s.page)) return;
+      ClearPage(s.page);
       s.x = 0;
       s.y = 0;
       s.pageTouched = false;
@@ -125,19 +123,15 @@ DecodedStream DecodeEpson(std::string_view bytes, bool lq) {
     } else if (b == kLf) {
       s.y += s.lineSpacing;
     } else {
-      r.Fail(at, "unexpected byte " + Hex(b) + " in an " + LanguageName(result.language) + " stream");
+      r.Fail(at, "unexpected byte " + Hex(b) + " in an " + language + " stream");
       break;
     }
   }
   if (!r.error.empty()) {
-    result.error = r.error;
-    return result;
+    out.error = r.error;
+    return;
   }
-  if (s.pageTouched) out.pages.push_back(std::move(s.page));
-  result.ok = true;
-  result.pages = std::move(out.pages);
-  if (out.clippedDots > 0) result.warnings.push_back(ClipWarning(out.clippedDots));
-  return result;
+  if (s.pageTouched) out.Emit(s.page);
 }
 
 }  // namespace picpress::tools::decoder

@@ -11,22 +11,32 @@ struct PageBitmap {
   int height = 0;  // dots down
   int dpiX = 0;
   int dpiY = 0;
-  // One byte per dot, row after row from the top left: 1 printed, 0 blank.
-  std::vector<uint8_t> dots;
+  size_t rowBytes = 0;  // (width + 7) / 8
+  // One bit per dot, 1 printed: rows of rowBytes bytes from the top, the leftmost dot of each
+  // byte in its high bit. The bits past the right edge stay 0. A 300-dpi page is 1 MB.
+  std::vector<uint8_t> bits;
 };
+
+// A blank page of width x height dots at the given resolution.
+PageBitmap BlankPageOfDots(int width, int height, int dpiX, int dpiY);
 
 // A blank page of the given size in inches at the given resolution.
 PageBitmap BlankPage(double widthInches, double heightInches, int dpiX, int dpiY);
 
+// Makes every dot blank again, keeping the size: a page reused for the next one.
+void ClearPage(PageBitmap& page);
+
 inline bool PageDot(const PageBitmap& page, long x, long y) {
   return x >= 0 && y >= 0 && x < page.width && y < page.height &&
-         page.dots[static_cast<size_t>(y) * page.width + x] != 0;
+         (page.bits[static_cast<size_t>(y) * page.rowBytes + static_cast<size_t>(x) / 8] &
+          (0x80 >> (x % 8))) != 0;
 }
 
 // Sets a dot; returns false (setting nothing) when the dot lies off the page.
 inline bool SetPageDot(PageBitmap& page, long x, long y) {
   if (x < 0 || y < 0 || x >= page.width || y >= page.height) return false;
-  page.dots[static_cast<size_t>(y) * page.width + x] = 1;
+  page.bits[static_cast<size_t>(y) * page.rowBytes + static_cast<size_t>(x) / 8] |=
+      static_cast<uint8_t>(0x80 >> (x % 8));
   return true;
 }
 

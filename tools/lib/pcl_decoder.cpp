@@ -22,12 +22,17 @@ struct PclPage {
 
 // Draws the collected rows at the page's resolution: the finest raster resolution used on
 // the page (rows at a coarser one are scaled up), or the resolution in force when the
-// page holds no rows.
-PageBitmap RenderPclPage(const PclPage& page, int currentDpi, long& clipped) {
+// page holds no rows. The bitmap of the page before is reused when the resolution is the same.
+void RenderPclPage(const PclPage& page, int currentDpi, PageBitmap& bitmap, long& clipped) {
   int dpi = 0;
   for (const PclRow& row : page.rows) dpi = std::max(dpi, row.dpi);
   if (dpi == 0) dpi = currentDpi;
-  PageBitmap bitmap = BlankPage(kPageWidthInches, kPageHeightInches, dpi, dpi);
+  if (bitmap.dpiX == dpi && bitmap.dpiY == dpi) {
+    ClearPage(bitmap);
+  } else {
+    bitmap = PageBitmap{};  // the old page goes before the new one is made
+    bitmap = BlankPage(kPageWidthInches, kPageHeightInches, dpi, dpi);
+  }
   for (const PclRow& row : page.rows) {
     long unit = 600 / row.dpi;
     long top = row.y600 * dpi / 600;
@@ -47,7 +52,6 @@ PageBitmap RenderPclPage(const PclPage& page, int currentDpi, long& clipped) {
       }
     }
   }
-  return bitmap;
 }
 
 struct PclState {
@@ -148,13 +152,11 @@ bool DecodePclEscape(Reader& r, PclState& s) {
 
 }  // namespace
 
-DecodedStream DecodePcl(std::string_view bytes) {
-  DecodedStream result;
-  result.language = StreamLanguage::Pcl;
+void DecodePcl(std::string_view bytes, PageOutput& out) {
   Reader r;
   r.bytes = bytes;
   PclState s;
-  PageSet out;
+  PageBitmap bitmap;
   while (!r.AtEnd()) {
     size_t at = r.pos;
     unsigned char b = r.Next();
@@ -173,8 +175,9 @@ DecodedStream DecodePcl(std::string_view bytes) {
       s.x600 = 0;
       s.pageTouched = true;
     } else if (b == kFf) {
-      out.pages.push_back(RenderPclPage(s.page, s.dpi, out.clippedDots));
-      s.page = PclPage{};
+      RenderPclPage(s.page, s.dpi, bitmap, out.clippedDots);
+      if (!out.Emit(bitmap)) return;
+      s.page.rows.clear();
       s.x600 = 0;
       s.y600 = 0;
       s.pageTouched = false;
@@ -184,14 +187,13 @@ DecodedStream DecodePcl(std::string_view bytes) {
     }
   }
   if (!r.error.empty()) {
-    result.error = r.error;
-    return result;
+    out.error = r.error;
+    return;
   }
-  if (s.pageTouched) out.pages.push_back(RenderPclPage(s.page, s.dpi, out.clippedDots));
-  result.ok = true;
-  result.pages = std::move(out.pages);
-  if (out.clippedDots > 0) result.warnings.push_back(ClipWarning(out.clippedDots));
-  return result;
+  if (s.pageTouched) {
+    RenderPclPage(s.page, s.dpi, bitmap, out.clippedDots);
+    out.Emit(bitmap);
+  }
 }
 
 }  // namespace picpress::tools::decoder

@@ -11,22 +11,27 @@
 namespace picpress::tools {
 namespace {
 
+// What libpng reported, and errno at that moment: a failed fwrite inside libpng leaves the
+// system's reason there while libpng itself only says "Write Error".
+struct PngFailure {
+  std::string message;
+  int osError = 0;
+};
+
 // libpng reports errors through longjmp; the message is kept for the caller.
 void OnPngError(png_structp png, png_const_charp message) {
-  auto* error = static_cast<std::string*>(png_get_error_ptr(png));
-  *error = message;
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  failure->osError = errno;
+  failure->message = message;
   png_longjmp(png, 1);
 }
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// Packs one row of dots into 1-bit samples, where 0 is black in a greyscale PNG.
+// One row of dots as 1-bit samples, where 0 is black in a greyscale PNG.
 void PackRow(const PageBitmap& page, int y, png_byte* row) {
-  std::memset(row, 0xFF, static_cast<size_t>(page.width + 7) / 8);
-  const uint8_t* dots = page.dots.data() + static_cast<size_t>(y) * page.width;
-  for (int x = 0; x < page.width; ++x) {
-    if (dots[x]) row[x / 8] &= static_cast<png_byte>(~(0x80 >> (x % 8)));
-  }
+  const uint8_t* bits = page.bits.data() + static_cast<size_t>(y) * page.rowBytes;
+  for (size_t i = 0; i < page.rowBytes; ++i) row[i] = static_cast<png_byte>(~bits[i]);
 }
 
 png_uint_32 DotsPerMetre(int dpi) {
@@ -55,31 +60,32 @@ png_uint_32 DotsPerMetre(int dpi) {
 }  // namespace
 
 bool WritePagePng(const PageBitmap& page, const std::string& path, std::string& error) {
-  if (page.width <= 0 || page.height <= 0 ||
-      page.dots.size() != static_cast<size_t>(page.width) * page.height) {
-    error = "the page has no dots to write";
+  if (page.width <= 0 || page.height <= 0 || page.rowBytes != static_cast<size_t>(page.width + 7) / 8 ||
+      page.bits.size() != page.rowBytes * static_cast<size_t>(page.height)) {
+    error = "writing " + path + ": the page has no dots to write";
     return false;
   }
-  std::vector<png_byte> row(static_cast<size_t>(page.width + 7) / 8);
-  std::string pngError;
+  std::vector<png_byte> row(page.rowBytes);
+  PngFailure failure;
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     error = "cannot create " + path + ": " + std::strerror(errno);
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &pngError, OnPngError, OnPngWarning);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
     std::fclose(file);
-    error = "libpng could not start";
+    error = "writing " + path + ": libpng could not start";
     return false;
   }
   bool written = WriteImage(png, info, file, page, row.data());
   if (!written) {
+    bool osFailure = std::ferror(file) && failure.osError != 0;
+    error = "writing " + path + ": " + (osFailure ? std::strerror(failure.osError) : failure.message);
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
-    error = "writing " + path + ": " + pngError;
     return false;
   }
   png_destroy_write_struct(&png, &info);

@@ -33,22 +33,46 @@ StreamLanguage DetectLanguage(std::string_view bytes) {
   return StreamLanguage::Unknown;
 }
 
-DecodedStream DecodeStream(std::string_view bytes) {
+StreamReport DecodeStreamPages(std::string_view bytes, const PageSink& sink) {
   StreamLanguage language = DetectLanguage(bytes);
+  decoder::PageOutput out(sink);
   switch (language) {
     case StreamLanguage::Pcl:
-      return decoder::DecodePcl(bytes);
+      decoder::DecodePcl(bytes, out);
+      break;
     case StreamLanguage::EpsonFx:
-      return decoder::DecodeEpson(bytes, false);
+      decoder::DecodeEpson(bytes, false, out);
+      break;
     case StreamLanguage::EpsonLq:
-      return decoder::DecodeEpson(bytes, true);
+      decoder::DecodeEpson(bytes, true, out);
+      break;
     case StreamLanguage::Unknown:
+      out.error = bytes.empty() ? "the stream is empty"
+                                : "not a PCL, Epson FX or Epson LQ stream (its first command is none of "
+                                  "ESC *t, ESC &a, ESC *r, ESC L, ESC J, ESC 2, ESC 3, ESC * 39)";
       break;
   }
+  StreamReport report;
+  report.language = language;
+  report.pageCount = out.count;
+  report.stopped = out.stopped;
+  report.error = out.error;
+  report.ok = !out.stopped && out.error.empty();
+  if (report.ok && out.clippedDots > 0) report.warnings.push_back(decoder::ClipWarning(out.clippedDots));
+  return report;
+}
+
+DecodedStream DecodeStream(std::string_view bytes) {
   DecodedStream result;
-  result.error = bytes.empty() ? "the stream is empty"
-                               : "not a PCL, Epson FX or Epson LQ stream (its first command is none of "
-                                 "ESC *t, ESC &a, ESC *r, ESC L, ESC J, ESC 2, ESC 3, ESC * 39)";
+  StreamReport report = DecodeStreamPages(bytes, [&result](const PageBitmap& page) {
+    result.pages.push_back(page);
+    return true;
+  });
+  result.ok = report.ok;
+  result.error = report.error;
+  result.language = report.language;
+  result.warnings = report.warnings;
+  if (!result.ok) result.pages.clear();
   return result;
 }
 

@@ -3,6 +3,8 @@
 // It knows three languages: PCL raster graphics (LaserJet), Epson FX 9-pin bit images
 // (ESC L, ESC J) and Epson LQ 24-pin bit images (ESC * 39, ESC 3). Pages are US letter,
 // 8.5 x 11 inches. Pure: bytes in, bitmaps out, nothing read or written.
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,20 @@ const char* LanguageName(StreamLanguage language);
 constexpr double kPageWidthInches = 8.5;
 constexpr double kPageHeightInches = 11.0;
 
+// How a decoding ended, without the pages.
+struct StreamReport {
+  bool ok = false;       // the stream was read to its end
+  bool stopped = false;  // the page sink asked to stop (not ok, and no error)
+  std::string error;     // when neither: what was wrong and at which byte offset
+  StreamLanguage language = StreamLanguage::Unknown;
+  size_t pageCount = 0;               // pages handed to the sink
+  std::vector<std::string> warnings;  // readable but questionable (dots off the page); when ok
+};
+
+// Receives each page as soon as the decoder has finished it. The page is the decoder's own
+// and is drawn over for the next page: copy it to keep it. Returning false stops the decoding.
+using PageSink = std::function<bool(const PageBitmap& page)>;
+
 struct DecodedStream {
   bool ok = false;
   std::string error;  // when not ok: what was wrong and at which byte offset
@@ -36,9 +52,13 @@ struct DecodedStream {
 // it holds none of the three languages' commands.
 StreamLanguage DetectLanguage(std::string_view bytes);
 
-// Decodes the whole stream. A form feed ends a page; the bytes after the last form feed
-// make one more page only if there are any. Any byte or command the language does not
-// define, or a command whose data the stream cuts short, makes the result not ok.
+// Decodes the whole stream, one page in memory at a time. A form feed ends a page; the
+// bytes after the last form feed make one more page only if there are any. Any byte or
+// command the language does not define, or a command whose data the stream cuts short, makes
+// the result not ok; the pages before it have been handed to the sink by then.
+StreamReport DecodeStreamPages(std::string_view bytes, const PageSink& sink);
+
+// The same, keeping every page: for small streams (a 300-dpi page is 1 MB).
 DecodedStream DecodeStream(std::string_view bytes);
 
 }  // namespace picpress::tools
