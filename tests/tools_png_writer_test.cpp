@@ -1,9 +1,7 @@
-// The page PNG: what libpng reads back is the page, and the preview program's files and exit codes.
+// The page PNG: what libpng reads back is the page, with its resolution.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -88,42 +86,6 @@ TEST(PageBitmap, SquarePixelsStretchTheCoarseDirection) {
   PageBitmap lq = BlankPage(1, 1, 180, 180);
   SetPageDot(lq, 5, 7);
   EXPECT_EQ(SquarePixels(lq).bits, lq.bits);
-}
-
-int RunPreview(const std::filesystem::path& stream, const std::filesystem::path& out,
-               const std::filesystem::path& errors) {
-  std::string command = std::string(PICPRESS_PREVIEW_BINARY) + " '" + stream.string() + "' '" + out.string() +
-                        "' >/dev/null 2>'" + errors.string() + "'";
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TEST(PreviewProgram, WritesOnePngPerPage) {
-  test::TempDir dir;
-  const std::string esc = "\x1b";
-  std::string pass = "\n" + esc + "L" + std::string("\x02\x00\xff\xff", 4) + "\r" + esc + "2\f";
-  std::filesystem::path stream = dir.Write("fx.prn", pass + pass);
-  EXPECT_EQ(RunPreview(stream, dir.path() / "out.png", dir.path() / "err"), 0)
-      << ReadFile(dir.path() / "err");
-  for (const char* name : {"out.png", "out-2.png"}) {
-    GreyImage back;
-    std::string error;
-    ASSERT_TRUE(ReadGreyPng((dir.path() / name).string(), back, error)) << error;
-    EXPECT_EQ(back.width, 1020);
-    EXPECT_EQ(back.height, 2376);
-    EXPECT_EQ(back.grey[36 * 1020 + 0], 0);  // top pin of the first column after one line feed
-    EXPECT_EQ(back.grey[36 * 1020 + 2], 255);
-  }
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out-3.png"));  // the trailing form feed
-}
-
-TEST(PreviewProgram, UnreadableStreamExitsOneWithAMessageAndNoPng) {
-  test::TempDir dir;
-  std::filesystem::path stream = dir.Write("bad.prn", "\n\x1b*t300R\x1b*r1A\x1b*b40W\x01\x02");
-  EXPECT_EQ(RunPreview(stream, dir.path() / "out.png", dir.path() / "err"), 1);
-  std::string message = ReadFile(dir.path() / "err");
-  EXPECT_NE(message.find("cut short"), std::string::npos) << message;
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.png"));
 }
 
 }  // namespace

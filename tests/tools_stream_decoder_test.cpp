@@ -227,6 +227,87 @@ TEST(EpsonDecoder, UnreadableStreamsGiveAnErrorAndNoPage) {
   }
 }
 
+// ---------------------------------------------------------------- page by page
+
+// The decoder draws each page over the bitmap of the page before: nothing of an earlier page
+// may show on a later one, whether the resolution stays or changes.
+TEST(StreamPages, EachPageShowsOnlyItsOwnDots) {
+  auto pcl = [](int dpi, int column) {
+    return "\n" + ESC + "*t" + std::to_string(dpi) + "R" + PclRow(column, Bytes({0x80})) + ESC + "*rB\f";
+  };
+  auto fx = [](int blanks) {
+    return "\n" + std::string(blanks, ' ') + ESC + "L" + Bytes({1, 0, 0x80}) + "\r\f";
+  };
+  auto lq = [](int blanks) {
+    return ESC + "3" + Bytes({24}) + std::string(blanks, ' ') + ESC + "*" + Bytes({39, 1, 0, 0x80, 0, 0}) +
+           "\r\f";
+  };
+  struct Case {
+    const char* what;
+    std::string stream;
+    std::vector<std::vector<Dot>> pages;
+  };
+  const Case cases[] = {
+      {"PCL at one resolution",
+       pcl(300, 0) + pcl(300, 10) + pcl(300, 20),
+       {{{0, 50}}, {{300, 50}}, {{600, 50}}}},
+      {"PCL changing resolution",
+       pcl(300, 10) + pcl(150, 10) + pcl(300, 20),
+       {{{300, 50}}, {{150, 25}}, {{600, 50}}}},
+      {"Epson FX", fx(0) + fx(1) + "\f", {{{0, 36}}, {{12, 36}}, {}}},
+      {"Epson LQ", lq(2) + lq(0), {{{36, 0}}, {{0, 0}}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<Dot>> seen;
+    StreamReport report = DecodeStreamPages(c.stream, [&seen](const PageBitmap& page) {
+      seen.push_back(Dots(page));
+      return true;
+    });
+    EXPECT_TRUE(report.ok) << c.what << ": " << report.error;
+    EXPECT_EQ(report.pageCount, c.pages.size()) << c.what;
+    EXPECT_EQ(seen, c.pages) << c.what;
+  }
+}
+
+TEST(StreamPages, TheSinkCanStopTheDecoding) {
+  const std::string page = "\n" + ESC + "L" + Bytes({1, 0, 0x80}) + "\r\f";
+  const std::string stream = page + page + page + page;
+  for (size_t stopAt : {1u, 2u, 4u}) {
+    size_t calls = 0;
+    StreamReport report =
+        DecodeStreamPages(stream, [&calls, stopAt](const PageBitmap&) { return ++calls < stopAt; });
+    EXPECT_FALSE(report.ok) << stopAt;
+    EXPECT_TRUE(report.stopped) << stopAt;
+    EXPECT_TRUE(report.error.empty()) << report.error;
+    EXPECT_EQ(calls, stopAt);
+    EXPECT_EQ(report.pageCount, stopAt);
+  }
+  // A sink that never stops sees every page, and the stream is read to its end.
+  StreamReport all = DecodeStreamPages(stream, [](const PageBitmap&) { return true; });
+  EXPECT_TRUE(all.ok);
+  EXPECT_FALSE(all.stopped);
+  EXPECT_EQ(all.pageCount, 4u);
+}
+
+TEST(StreamPages, AnErrorComesAfterThePagesBeforeIt) {
+  const std::string page = "\n" + ESC + "*t300R" + PclRow(0, Bytes({0x80})) + ESC + "*rB\f";
+  const std::string stream = page + page + ESC + "*t200R";
+  size_t calls = 0;
+  StreamReport report = DecodeStreamPages(stream, [&calls](const PageBitmap&) { return ++calls > 0; });
+  EXPECT_FALSE(report.ok);
+  EXPECT_FALSE(report.stopped);
+  EXPECT_EQ(calls, 2u);
+  EXPECT_EQ(report.pageCount, 2u);
+  EXPECT_NE(report.error.find("byte " + std::to_string(2 * page.size()) + ": "), std::string::npos)
+      << report.error;
+  EXPECT_TRUE(report.warnings.empty());
+  // Keeping every page, the same stream gives the error and no page.
+  DecodedStream d = DecodeStream(stream);
+  EXPECT_FALSE(d.ok);
+  EXPECT_TRUE(d.pages.empty());
+  EXPECT_EQ(d.error, report.error);
+}
+
 // ---------------------------------------------------------------- detection
 
 TEST(StreamDetection, FirstCommandNamesTheLanguage) {
