@@ -33,30 +33,61 @@ struct PreviewRun {
   long maxRssKb = 0;  // the child's peak resident memory
 };
 
-// Runs picpress-preview with the arguments, its output in files of dir; addressSpace limits
-// the child's virtual memory in bytes (0: no limit).
+struct ChildLimits {
+  rlim_t addressSpace = 0;  // bytes of virtual memory; 0: no limit
+  // AddressSanitizer holds freed blocks back before reusing them, so in a sanitized build a
+  // run's peak memory grows with what it has freed; this makes it reuse them at once.
+  bool noSanitizerQuarantine = false;
+};
+
+// The environment of this process, with ASAN_OPTIONS extended when asked.
+std::vector<std::string> ChildEnvironment(const ChildLimits& limits) {
+  std::vector<std::string> env;
+  std::string asan = "ASAN_OPTIONS=";
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    if (entry.starts_with(asan)) {
+      asan = entry + ":";
+    } else {
+      env.push_back(entry);
+    }
+  }
+  if (limits.noSanitizerQuarantine) asan += "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+  if (asan.back() == ':') asan.pop_back();
+  if (asan != "ASAN_OPTIONS=") env.push_back(asan);
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Runs picpress-preview with the arguments, its output in files of dir.
 PreviewRun RunPreview(const test::TempDir& dir, const std::vector<std::string>& args,
-                      rlim_t addressSpace = 0) {
+                      ChildLimits limits = {}) {
   const fs::path outPath = dir.path() / "stdout";
   const fs::path errPath = dir.path() / "stderr";
   std::vector<std::string> argv{PICPRESS_PREVIEW_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (std::string& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
+  std::vector<char*> cargv = Pointers(argv);
+  std::vector<std::string> env = ChildEnvironment(limits);
+  std::vector<char*> cenv = Pointers(env);
   PreviewRun run;
   pid_t pid = ::fork();
   if (pid == 0) {
     int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
-    if (addressSpace != 0) {
+    if (limits.addressSpace != 0) {
       struct rlimit limit {
-        addressSpace, addressSpace
+        limits.addressSpace, limits.addressSpace
       };
       if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
     }
-    ::execv(cargv[0], cargv.data());
+    ::execve(cargv[0], cargv.data(), cenv.data());
     ::_exit(127);
   }
   if (pid < 0) return run;
@@ -248,10 +279,14 @@ TEST(PreviewProgram, FourHundredPagesTakeTheMemoryOfOne) {
   test::TempDir dir;
   fs::create_directory(dir.path() / "one");
   fs::create_directory(dir.path() / "many");
+  ChildLimits measured;
+  measured.noSanitizerQuarantine = true;
   PreviewRun one = RunPreview(
-      dir, {dir.Write("one.prn", BlankPclPages(1)).string(), (dir.path() / "one" / "p.png").string()});
+      dir, {dir.Write("one.prn", BlankPclPages(1)).string(), (dir.path() / "one" / "p.png").string()},
+      measured);
   PreviewRun many = RunPreview(
-      dir, {dir.Write("many.prn", BlankPclPages(400)).string(), (dir.path() / "many" / "p.png").string()});
+      dir, {dir.Write("many.prn", BlankPclPages(400)).string(), (dir.path() / "many" / "p.png").string()},
+      measured);
   ASSERT_EQ(one.exitCode, 0) << one.err;
   ASSERT_EQ(many.exitCode, 0) << many.err;
   EXPECT_TRUE(fs::exists(dir.path() / "many" / "p-400.png"));
@@ -260,17 +295,28 @@ TEST(PreviewProgram, FourHundredPagesTakeTheMemoryOfOne) {
   EXPECT_LT(many.maxRssKb, one.maxRssKb + 4 * 1024) << "one page: " << one.maxRssKb << " kB";
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
+#define PICPRESS_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PICPRESS_UNDER_ASAN 1
+#endif
+#endif
+
 TEST(PreviewProgram, MemoryRefusedIsAMessageNotACrash) {
+#ifdef PICPRESS_UNDER_ASAN
+  GTEST_SKIP() << "an address-space limit does not mix with AddressSanitizer";
+#endif
   // A 2 GB stream (a sparse file) under a 256 MB address-space limit.
   test::TempDir dir;
   fs::path stream = dir.Write("huge.prn", "");
   fs::resize_file(stream, 2ULL << 30);
-  PreviewRun run = RunPreview(dir, {stream.string(), (dir.path() / "out.png").string()}, 256ULL << 20);
+  ChildLimits limits;
+  limits.addressSpace = 256ULL << 20;
+  PreviewRun run = RunPreview(dir, {stream.string(), (dir.path() / "out.png").string()}, limits);
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find("huge.prn: Cannot allocate memory"), std::string::npos) << run.err;
 }
-#endif
 
 }  // namespace
 }  // namespace picpress::tools
