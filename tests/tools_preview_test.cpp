@@ -218,7 +218,7 @@ TEST(PreviewProgram, PagesBeyondTheLimitAreRefusedBeforeAnyIsWritten) {
   const Case cases[] = {
       {{"--max-pages", "3"}, 3, 0, ""},
       {{"--max-pages", "3"}, 4, 1, "more than 3 pages"},
-      {{"--max-pages=1"}, 2, 1, "more than 1 pages"},
+      {{"--max-pages=1"}, 2, 1, "more than 1 page (the limit"},
       {{"--max-pages", "1"}, 1, 0, ""},
       {{}, 1001, 1, "more than 1000 pages"},  // the default
   };

@@ -148,8 +148,8 @@ int Preview(const Options& options, std::string& subject) {
   if (check.stopped) {
     std::fprintf(
         stderr,
-        "picpress-preview: %s: more than %zu pages (the limit; --max-pages sets it), no page written\n",
-        options.stream, options.maxPages);
+        "picpress-preview: %s: more than %zu page%s (the limit; --max-pages sets it), no page written\n",
+        options.stream, options.maxPages, options.maxPages == 1 ? "" : "s");
     return 1;
   }
   if (!check.ok) {
