@@ -30,6 +30,7 @@
 #include "platform/terminal/redraw_pace.h"
 #include "platform/terminal/screen_dump.h"
 #include "platform/terminal/signals.h"
+#include "platform/terminal/terminal_type.h"
 
 namespace picpress {
 namespace {
@@ -78,6 +79,11 @@ std::vector<std::string> Wrap(const std::string& text, int width) {
   }
   if (!line.empty()) lines.push_back(line);
   return lines;
+}
+
+[[noreturn]] void RefuseTerminalType(const char* term) {
+  std::fprintf(stderr, "picpress: cannot use the terminal type \"%s\"\n", term ? term : "");
+  std::exit(1);
 }
 
 class TerminalHost : public Host {
@@ -310,16 +316,22 @@ std::unique_ptr<Host> MakeTerminalHost() {
     std::fputs("picpress: needs a terminal for its dialogue (standard input and output)\n", stderr);
     std::exit(1);
   }
+  const char* term = std::getenv("TERM");
+  // Looked at before the terminal is touched: a terminal that cannot place the cursor would
+  // take keys while the screen stays blank.
+  TerminalTypeFit fit = CheckTerminalType(STDOUT_FILENO);
+  if (fit == TerminalTypeFit::Unknown) RefuseTerminalType(term);
+  if (fit == TerminalTypeFit::NoCursorAddressing) {
+    std::fprintf(stderr, "picpress: the terminal type \"%s\" cannot place the cursor (no cup capability)\n",
+                 term ? term : "");
+    std::exit(1);
+  }
   ChooseUtf8CharacterType();
   termios saved = CurrentMode();
   // Caught before curses starts, so that curses leaves these signals to us.
   auto signals = std::make_unique<TerminalSignals>(saved);
   SCREEN* screen = newterm(nullptr, stdout, stdin);
-  if (screen == nullptr) {
-    const char* term = std::getenv("TERM");
-    std::fprintf(stderr, "picpress: cannot use the terminal type \"%s\"\n", term ? term : "");
-    std::exit(1);
-  }
+  if (screen == nullptr) RefuseTerminalType(term);
   set_term(screen);
   return std::make_unique<TerminalHost>(screen, saved, std::move(signals));
 }
