@@ -70,7 +70,6 @@ void ScriptedHost::PowerOn(Machine& machine) {
 }
 
 void ScriptedHost::Present(const Machine& machine) {
-  ++presents;
   screen = machine;
 }
 

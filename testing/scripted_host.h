@@ -68,7 +68,6 @@ class ScriptedHost : public Host {
   std::map<std::string, OsError> refuseOpen;   // device names whose open is refused
   Machine screen;                              // the machine as last shown or waited on
   int beeps = 0;
-  int presents = 0;
   int polls = 0;
 
   void PowerOn(Machine& machine) override;

@@ -1,5 +1,8 @@
 #include "screen/help_box.h"
 
+#include <array>
+#include <string>
+
 #include "platform/pc/keyboard.h"
 #include "screen/cursor_shape.h"
 
@@ -56,12 +59,13 @@ uint16_t RowOffset(int row) {
   return CellOffset(kHelpBoxTop + row, kHelpBoxLeft);
 }
 
-}  // namespace
-
+// The box's rows in code page 437, each kHelpBoxColumns bytes.
 const std::array<std::string, kHelpBoxRows>& HelpBoxText() {
   static const std::array<std::string, kHelpBoxRows> text = BuildText();
   return text;
 }
+
+}  // namespace
 
 void ShowHelpBox(Pc& pc, const VideoTarget& target, uint8_t attribute) {
   std::array<uint16_t, kHelpBoxRows * kHelpBoxColumns> saved{};

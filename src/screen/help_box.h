@@ -1,8 +1,6 @@
 #pragma once
 // The field editor's help box: the editing keys in a framed box over the middle of the screen.
-#include <array>
 #include <cstdint>
-#include <string>
 
 #include "platform/pc/pc.h"
 #include "screen/video_access.h"
@@ -13,9 +11,6 @@ constexpr int kHelpBoxRows = 14;
 constexpr int kHelpBoxColumns = 44;
 constexpr int kHelpBoxTop = 6;    // row 7, counted from 0
 constexpr int kHelpBoxLeft = 18;  // column 19, counted from 0
-
-// The box's rows in code page 437, each kHelpBoxColumns bytes.
-const std::array<std::string, kHelpBoxRows>& HelpBoxText();
 
 // Shows the box in `attribute` over the cells it covers, hides the cursor, waits for one key
 // (both codes of an extended key), then puts the covered cells back exactly.

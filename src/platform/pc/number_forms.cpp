@@ -1,6 +1,5 @@
 #include "platform/pc/number_forms.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -206,7 +205,6 @@ NumberScan ScanNumber(std::string_view text) {
     if (expDigit) normal += exponent;
   }
   if (!scan.anyDigit) return scan;
-  errno = 0;
   scan.value = std::strtod(normal.c_str(), nullptr);
   scan.single = std::strtof(normal.c_str(), nullptr);
   if (std::isinf(scan.value)) scan.overflow = true;

@@ -20,9 +20,6 @@ inline int16_t Add16(int a, int b) {
 inline int16_t Sub16(int a, int b) {
   return Checked16(static_cast<long long>(a) - b);
 }
-inline int16_t Mul16(int a, int b) {
-  return Checked16(static_cast<long long>(a) * b);
-}
 // Absolute value of a 16-bit integer: |-32768| overflows.
 inline int16_t Abs16(int16_t a) {
   return Checked16(a < 0 ? -static_cast<long long>(a) : a);
