@@ -54,7 +54,7 @@ void BM_RenderFullLaserJetHiRes(benchmark::State& state) {
   BitTable bitValue{}, bytePairMask{};
   FillBitValue(bitValue);
   FillBytePairMask(bytePairMask);
-  const RasterRequest full{1, 0, 0, 9.5f, 7.0f, -1};
+  const RasterRequest full{.printerMode = PrinterMode::LaserJetHiRes, .W = 9.5f, .H = 7.0f, .RotateFlag = -1};
   ScriptedHost host;
   host.currentDirectory = dir.string();
   host.freeMemory = 100'000'000;
@@ -78,7 +78,12 @@ void BM_StreamFullLaserJetHiRes(benchmark::State& state) {
   raster.RasterLines = 2850;
   raster.RasterWords = 132;
   raster.ByteArray.assign(static_cast<size_t>(raster.RasterLines + 1) * (raster.RasterWords + 1), 0x5AA5);
-  const PrintRequest print{"LPT1", "Y", "\x1b", 0.3f, 7, 1, 0, 0};
+  const PrintRequest print{.printerMode = PrinterMode::LaserJetHiRes,
+                           .PortName = "LPT1",
+                           .EscChar = "\x1b",
+                           .TM = 0.3f,
+                           .LM10 = 7,
+                           .EjectAnswer = "Y"};
   for (auto _ : state) {
     ScriptedHost host;
     Pc pc(host);

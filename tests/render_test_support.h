@@ -68,18 +68,16 @@ std::optional<ProgramEnd> EndOf(Fn&& fn) {
   return std::nullopt;
 }
 
-inline RasterRequest Request(int kind, int model, int resolution, float w, float h, int rotate) {
-  return RasterRequest{
-      static_cast<int16_t>(kind),  static_cast<int16_t>(model), static_cast<int16_t>(resolution), w, h,
-      static_cast<int16_t>(rotate)};
+inline RasterRequest Request(PrinterMode mode, float w, float h, int rotate) {
+  return RasterRequest{.printerMode = mode, .W = w, .H = h, .RotateFlag = static_cast<int16_t>(rotate)};
 }
 
 // The Half and Full presets for each printer.
-inline RasterRequest HalfFor(int kind, int model, int resolution) {
-  return Request(kind, model, resolution, 6.5f, 4.3f, 0);
+inline RasterRequest HalfFor(PrinterMode mode) {
+  return Request(mode, 6.5f, 4.3f, 0);
 }
-inline RasterRequest FullFor(int kind, int model, int resolution) {
-  return Request(kind, model, resolution, 9.5f, 7.0f, -1);
+inline RasterRequest FullFor(PrinterMode mode) {
+  return Request(mode, 9.5f, 7.0f, -1);
 }
 
 // One render pass on a scripted machine: the fixed tables, a PIC file opened on channel 1,

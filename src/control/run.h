@@ -20,6 +20,7 @@ struct Run {
   explicit Run(Pc& p) : pc(p) {}
   Pc& pc;
   PrinterSetup setup;
+  PrinterMode printerMode = PrinterMode::FxHiRes;  // from the answers, once
   std::string EscChar;
   GlyphTable glyphTable;
   BitTable BitValue{};
@@ -28,7 +29,6 @@ struct Run {
   PlotSize plot;
   int16_t RotateFlag = 0;
   int16_t LM10 = 0;
-  int16_t passResolution = 0;
   std::string fileName;
   // The pass.
   PageRaster raster;

@@ -25,6 +25,7 @@ void StartUp(Run& run) {
   setup.PortName = "LPT1";
   std::string port = InputText(pc, "Select LPT(1,2,3..) port: ");
   if (!port.empty()) setup.PortName[3] = port[0];
+  run.printerMode = PrinterModeOf(setup);
 }
 
 }  // namespace picpress

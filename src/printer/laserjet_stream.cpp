@@ -5,8 +5,8 @@
 
 namespace picpress {
 
-std::string LaserJetResolutionCommand(const std::string& escChar, int16_t resolution) {
-  return escChar + (resolution == 0 ? "*t300R" : "*t150R");
+std::string LaserJetResolutionCommand(const std::string& escChar, bool hiRes) {
+  return escChar + (hiRes ? "*t300R" : "*t150R");
 }
 
 std::string LaserJetRowHeader(const std::string& escChar, int16_t lm10, int16_t rasterWords) {

@@ -15,10 +15,20 @@ struct DotsPerInch {
   float vertical;
 };
 
-DotsPerInch ResolutionFor(const RasterRequest& r) {
-  if (r.PrinterKind != 0) return r.Resolution == 0 ? DotsPerInch{300, 300} : DotsPerInch{150, 150};
-  if (r.EpsonModel != 0) return {180, 180};
-  return r.Resolution == 0 ? DotsPerInch{120, 144} : DotsPerInch{120, 72};
+DotsPerInch ResolutionFor(PrinterMode mode) {
+  switch (mode) {
+    case PrinterMode::LaserJetHiRes:
+      return {300, 300};
+    case PrinterMode::LaserJetLoRes:
+      return {150, 150};
+    case PrinterMode::FxHiRes:
+      return {120, 144};
+    case PrinterMode::FxLoRes:
+      return {120, 72};
+    case PrinterMode::Lq:
+      break;
+  }
+  return {180, 180};
 }
 
 [[noreturn]] void RefuseSize(Pc& pc) {
@@ -30,12 +40,12 @@ DotsPerInch ResolutionFor(const RasterRequest& r) {
 
 void PrepareRaster(Pc& pc, const RasterRequest& request, BitTable& bitValue, BitTable& bytePairMask,
                    PageRaster& raster) {
-  const bool laserJet = request.PrinterKind != 0;
+  const bool laserJet = IsLaserJet(request.printerMode);
   const bool rotated = request.RotateFlag != 0;
   const float paperWidth = rotated ? request.H : request.W;
   const float paperHeight = rotated ? request.W : request.H;
 
-  const DotsPerInch dpi = ResolutionFor(request);
+  const DotsPerInch dpi = ResolutionFor(request.printerMode);
   bool transposed;
   if (laserJet) {
     transposed = !rotated;
@@ -44,7 +54,7 @@ void PrepareRaster(Pc& pc, const RasterRequest& request, BitTable& bitValue, Bit
   } else {
     transposed = rotated;
   }
-  const bool pairLayout = laserJet || (request.EpsonModel == 0 && request.Resolution == 0);
+  const bool pairLayout = laserJet || request.printerMode == PrinterMode::FxHiRes;
   const BitTable maskTable = pairLayout ? bytePairMask : bitValue;
 
   const int16_t dotsAcross = Nearest(dpi.horizontal * paperWidth);

@@ -7,14 +7,13 @@
 #include "render/bit_tables.h"
 #include "render/glyph_table.h"
 #include "render/page_raster.h"
+#include "render/printer_mode.h"
 
 namespace picpress {
 
 // What PrepareRaster reads of the printer set-up and the plot size.
 struct RasterRequest {
-  int16_t PrinterKind = 0;
-  int16_t EpsonModel = 0;
-  int16_t Resolution = 0;  // the pass copy
+  PrinterMode printerMode = PrinterMode::FxHiRes;
   float W = 0;
   float H = 0;
   int16_t RotateFlag = 0;
