@@ -147,12 +147,16 @@ TEST(PrepareRaster, MaskTables) {
                {HalfFor(PrinterMode::LaserJetLoRes), reversed},
                {FullFor(PrinterMode::LaserJetLoRes), reversed}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.request.printerMode));
     PassBench b;
-    b.Prepare(c.request);
-    EXPECT_EQ(b.raster.MaskTable, c.mask);
-    // A LaserJet overwrites the pair table for the rest of the run; an Epson leaves it.
-    EXPECT_EQ(b.bytePairMask, IsLaserJet(c.request.printerMode) ? reversed : pairs);
-    EXPECT_EQ(b.bitValue, powers);
+    // The run's tables stay as start-up made them, also after a LaserJet pass, so a second
+    // pass gets the same mask from them.
+    for (int pass = 1; pass <= 2; ++pass) {
+      b.Prepare(c.request);
+      EXPECT_EQ(b.raster.MaskTable, c.mask) << "pass " << pass;
+      EXPECT_EQ(b.bytePairMask, pairs) << "pass " << pass;
+      EXPECT_EQ(b.bitValue, powers) << "pass " << pass;
+    }
   }
 }
 

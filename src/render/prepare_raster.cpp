@@ -38,24 +38,22 @@ DotsPerInch ResolutionFor(PrinterMode mode) {
 
 }  // namespace
 
-void PrepareRaster(Pc& pc, const RasterRequest& request, BitTable& bitValue, BitTable& bytePairMask,
-                   PageRaster& raster) {
+void PrepareRaster(Pc& pc, const RasterRequest& request, const BitTable& bitValue,
+                   const BitTable& bytePairMask, PageRaster& raster) {
   const bool laserJet = IsLaserJet(request.printerMode);
   const bool rotated = request.RotateFlag != 0;
   const float paperWidth = rotated ? request.H : request.W;
   const float paperHeight = rotated ? request.W : request.H;
 
   const DotsPerInch dpi = ResolutionFor(request.printerMode);
-  bool transposed;
-  if (laserJet) {
-    transposed = !rotated;
-    // Once a LaserJet is chosen the pair layout is never needed again.
-    for (int k = 0; k < 16; ++k) bytePairMask[k] = bitValue[15 - k];
-  } else {
-    transposed = rotated;
-  }
+  const bool transposed = laserJet ? !rotated : rotated;
+  // The pass's own copy of the pair table: a LaserJet rewrites it so that the first dot of a
+  // word is its top bit, and the run's table stays as start-up made it.
+  BitTable pairMask = bytePairMask;
+  if (laserJet)
+    for (int k = 0; k < 16; ++k) pairMask[k] = bitValue[15 - k];
   const bool pairLayout = laserJet || request.printerMode == PrinterMode::FxHiRes;
-  const BitTable maskTable = pairLayout ? bytePairMask : bitValue;
+  const BitTable maskTable = pairLayout ? pairMask : bitValue;
 
   const int16_t dotsAcross = Nearest(dpi.horizontal * paperWidth);
   const int16_t dotsDown = Nearest(dpi.vertical * paperHeight);

@@ -27,9 +27,9 @@ struct InterpreterState {
 };
 
 // Sizes, checks and clears ByteArray and computes the pass values; writes the two memory
-// lines. Ends the program when the raster does not fit.
-void PrepareRaster(Pc& pc, const RasterRequest& request, BitTable& bitValue, BitTable& bytePairMask,
-                   PageRaster& raster);
+// lines. Ends the program when the raster does not fit. The two tables are only read.
+void PrepareRaster(Pc& pc, const RasterRequest& request, const BitTable& bitValue,
+                   const BitTable& bytePairMask, PageRaster& raster);
 
 // Reads the PIC file open on `channel` to its end command and draws it; closes the file.
 // Esc ends the program.
