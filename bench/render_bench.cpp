@@ -64,7 +64,7 @@ void BM_RenderFullLaserJetHiRes(benchmark::State& state) {
     InterpreterState interpreter;
     OpenFileChannel(pc, 1, "DENSE.PIC");
     PrepareRaster(pc, full, bitValue, bytePairMask, raster);
-    BuildRaster(pc, 1, "\x1b", glyphs, raster, interpreter);
+    BuildRaster(pc, 1, glyphs, raster, interpreter);
     benchmark::DoNotOptimize(raster.ByteArray.data());
   }
   std::filesystem::remove_all(dir);

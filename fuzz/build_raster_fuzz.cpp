@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     OpenFileChannel(pc, 1, "FUZZ.PIC");
     PrepareRaster(pc, request, bitValue, bytePairMask, raster);
-    BuildRaster(pc, 1, "\x1b", fixed.glyphs, raster, state);
+    BuildRaster(pc, 1, fixed.glyphs, raster, state);
   } catch (const ProgramEnd&) {
   }
   CloseAllChannelsQuietly(pc);

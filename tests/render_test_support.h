@@ -112,7 +112,7 @@ struct PassBench {
     dir.Write("CHART.PIC", bytes);
     return EndOf([&] {
       OpenFileChannel(machine(), 1, "CHART.PIC");
-      BuildRaster(machine(), 1, escChar, glyphs, raster, state);
+      BuildRaster(machine(), 1, glyphs, raster, state);
     });
   }
   std::optional<ProgramEnd> Pass(const RasterRequest& request, const std::string& bytes) {

@@ -9,7 +9,7 @@ void RenderAndPrint(Run& run) {
   PrepareRaster(run.pc, request, run.BitValue, run.BytePairMask, run.raster);
   // Every pass starts as the first one does, whatever the previous chart left behind.
   run.interpreter = InterpreterState{};
-  BuildRaster(run.pc, kPicChannel, run.EscChar, run.glyphTable, run.raster, run.interpreter);
+  BuildRaster(run.pc, kPicChannel, run.glyphTable, run.raster, run.interpreter);
   const PrintRequest print{.printerMode = run.printerMode,
                            .PortName = run.setup.PortName,
                            .EscChar = run.EscChar,

@@ -22,7 +22,7 @@ void SendEpsonFxBody(Pc& pc, int channel, const std::string& escChar, int16_t lm
   const std::string firstFeed = PaperFeed(escChar, hiRes ? 1 : 24);
   const std::string secondFeed = PaperFeed(escChar, hiRes ? 23 : 24);
   for (int j = raster.RasterWords; j >= 0; --j) {
-    if (EscPressed(pc, escChar)) return;
+    if (EscPressed(pc)) return;
     WriteRecords(pc, channel, g);
     for (int k = 0; k <= raster.RasterLines; ++k)
       WriteRecord(pc, channel, HighByte(raster.Word(EpsonColumn(raster, k), j)));

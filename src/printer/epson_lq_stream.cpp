@@ -23,7 +23,7 @@ void SendEpsonLqBody(Pc& pc, int channel, const std::string& escChar, int16_t lm
   const int columnBytes = 2 * (raster.RasterWords + 1);
   const int bands = (columnBytes + 2) / 3;
   for (int band = 0; band < bands; ++band) {
-    if (EscPressed(pc, escChar)) return;
+    if (EscPressed(pc)) return;
     WriteRecords(pc, channel, g);
     for (int k = 0; k <= raster.RasterLines; ++k) {
       int i = EpsonColumn(raster, k);

@@ -21,7 +21,7 @@ void SendLaserJetBody(Pc& pc, int channel, const std::string& escChar, int16_t l
                       const PageRaster& raster) {
   const std::string header = LaserJetRowHeader(escChar, lm10, raster.RasterWords);
   for (int r = raster.RasterLines; r >= 0; --r) {
-    if (EscPressed(pc, escChar)) return;
+    if (EscPressed(pc)) return;
     WriteRecords(pc, channel, header);
     for (int j = 0; j <= raster.RasterWords; ++j) {
       uint16_t word = raster.Word(r, j);

@@ -100,15 +100,14 @@ void EndPicture(Pc& pc) {
 
 }  // namespace
 
-void BuildRaster(Pc& pc, int channel, const std::string& escChar, const GlyphTable& glyphs,
-                 PageRaster& raster, InterpreterState& state) {
+void BuildRaster(Pc& pc, int channel, const GlyphTable& glyphs, PageRaster& raster, InterpreterState& state) {
   ConsoleWriteLine(pc, "<Esc> to abort");
   ConsoleWrite(pc, "Building ByteArray");
   PicReader in{pc, channel};
   Interpreter draw{raster, glyphs, state};
   for (;;) {
-    const std::string key = PollKey(pc);
-    if (!key.empty() && key == escChar) EndProgram();
+    const std::optional<PcKey> key = PollKey(pc);
+    if (key && key->IsChar(kEscKey)) EndProgram();
 
     const uint8_t code = in.Byte();
     // Every command's operands are read before it acts, so that a file cut short inside a

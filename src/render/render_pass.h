@@ -33,7 +33,6 @@ void PrepareRaster(Pc& pc, const RasterRequest& request, const BitTable& bitValu
 
 // Reads the PIC file open on `channel` to its end command and draws it; closes the file.
 // Esc ends the program.
-void BuildRaster(Pc& pc, int channel, const std::string& escChar, const GlyphTable& glyphs,
-                 PageRaster& raster, InterpreterState& state);
+void BuildRaster(Pc& pc, int channel, const GlyphTable& glyphs, PageRaster& raster, InterpreterState& state);
 
 }  // namespace picpress

@@ -16,8 +16,6 @@ constexpr int16_t kFull = 23;
 constexpr int16_t kManual = 29;
 constexpr int16_t kBarWidth = 6;
 
-constexpr int kLeftArrow = -75;
-
 // The presets, as single-precision constants (4.3, 0.3 and 0.7 are their nearest values).
 const PlotSize kHalfPreset{0.5f, 1.0f, 6.5f, 4.3f, "N"};
 const PlotSize kFullPreset{0.3f, 0.7f, 9.5f, 7.0f, "Y"};
@@ -30,12 +28,6 @@ int16_t Previous(int16_t position) {
 int16_t Following(int16_t position) {
   if (position == kManual) return kHalf;
   return static_cast<int16_t>(position + kBarWidth);
-}
-
-// The key's code: its character, or the negated scan code of an extended key.
-int KeyCode(const std::string& key) {
-  if (key.size() == 2) return -static_cast<int>(static_cast<uint8_t>(key[1]));
-  return static_cast<uint8_t>(key[0]);
 }
 
 void PaintBar(Pc& pc, int16_t row, int16_t position, int16_t attribute) {
@@ -52,10 +44,10 @@ int16_t RunMenu(Pc& pc, int16_t menuRow, PlotSize& plot) {
     ShowPlotValues(pc, menuRow - 1, plot);
     PaintBar(pc, menuRow, position, HighlightAttribute);
     HideCursor(pc);
-    int k = KeyCode(WaitForKey(pc));
+    const PcKey key = WaitForKey(pc);
     PaintBar(pc, menuRow, position, NormalAttribute);
-    if (k == kEnterKey) return position;
-    position = k == kLeftArrow ? Previous(position) : Following(position);
+    if (key.IsChar(kEnterKey)) return position;
+    position = key.IsScan(ScanCode::Left) ? Previous(position) : Following(position);
   }
 }
 
