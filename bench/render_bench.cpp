@@ -80,7 +80,6 @@ void BM_StreamFullLaserJetHiRes(benchmark::State& state) {
   raster.ByteArray.assign(static_cast<size_t>(raster.RasterLines + 1) * (raster.RasterWords + 1), 0x5AA5);
   const PrintRequest print{.printerMode = PrinterMode::LaserJetHiRes,
                            .PortName = "LPT1",
-                           .EscChar = "\x1b",
                            .TM = 0.3f,
                            .LM10 = 7,
                            .EjectAnswer = "Y"};

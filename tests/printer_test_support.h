@@ -42,8 +42,7 @@ inline void FillPattern(PageRaster& r) {
 
 inline PrintRequest Request(PrinterMode mode, float tm = 0.5f, int16_t lm10 = 10,
                             const std::string& eject = "N") {
-  return PrintRequest{
-      .printerMode = mode, .PortName = "LPT1", .EscChar = kEsc, .TM = tm, .LM10 = lm10, .EjectAnswer = eject};
+  return PrintRequest{.printerMode = mode, .PortName = "LPT1", .TM = tm, .LM10 = lm10, .EjectAnswer = eject};
 }
 
 // One printing phase on a fresh machine over `host`; returns the bytes LPT1 received.

@@ -343,7 +343,6 @@ TEST(RenderRun, InterpreterStateDoesNotCarryOverBetweenPasses) {
   FillGlyphTable(run.glyphTable);
   FillBitValue(run.BitValue);
   FillBytePairMask(run.BytePairMask);
-  run.EscChar = "\x1b";
   run.setup.PortName = "LPT1";
   run.plot = PlotSize{0.5f, 1.0f, 6.5f, 4.3f, "N"};
   dir.Write("ONE.PIC", PicFile(Move(3200, 2311) + Size(30000)));

@@ -91,7 +91,6 @@ struct PassBench {
   BitTable bytePairMask{};
   PageRaster raster;
   InterpreterState state;
-  std::string escChar = "\x1b";
 
   PassBench() {
     host.currentDirectory = dir.path();

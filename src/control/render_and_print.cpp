@@ -12,7 +12,6 @@ void RenderAndPrint(Run& run) {
   BuildRaster(run.pc, kPicChannel, run.glyphTable, run.raster, run.interpreter);
   const PrintRequest print{.printerMode = run.printerMode,
                            .PortName = run.setup.PortName,
-                           .EscChar = run.EscChar,
                            .TM = run.plot.TM,
                            .LM10 = run.LM10,
                            .EjectAnswer = run.setup.EjectAnswer};

@@ -21,7 +21,6 @@ struct Run {
   Pc& pc;
   PrinterSetup setup;
   PrinterMode printerMode = PrinterMode::FxHiRes;  // from the answers, once
-  std::string EscChar;
   GlyphTable glyphTable;
   BitTable BitValue{};
   BitTable BytePairMask{};
@@ -35,7 +34,7 @@ struct Run {
   InterpreterState interpreter;
 };
 
-// Start-up: the fixed tables, EscChar, the banner and the printer questions.
+// Start-up: the fixed tables, the banner, the printer questions and the printer mode.
 void StartUp(Run& run);
 // The main loop; never returns (the program ends inside it).
 [[noreturn]] void MainLoop(Run& run);

@@ -12,7 +12,6 @@ void StartUp(Run& run) {
   FillGlyphTable(run.glyphTable);
   FillBitValue(run.BitValue);
   FillBytePairMask(run.BytePairMask);
-  run.EscChar = std::string(1, '\x1b');
   ConsoleWriteLine(pc, kBanner);
 
   PrinterSetup& setup = run.setup;

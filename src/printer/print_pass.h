@@ -16,7 +16,6 @@ void CheckPrinterPort(Pc& pc, const std::string& portName);
 struct PrintRequest {
   PrinterMode printerMode = PrinterMode::FxHiRes;
   std::string PortName;
-  std::string EscChar;
   float TM = 0;
   int16_t LM10 = 0;
   std::string EjectAnswer;

@@ -8,6 +8,9 @@
 
 namespace picpress {
 
+// The first byte of every printer command.
+inline const std::string kEscChar(1, '\x1b');
+
 // Looks for a waiting key without waiting: true when it is Esc; any other key is dropped.
 bool EscPressed(Pc& pc);
 
