@@ -36,8 +36,8 @@ TEST(BuildRaster, MoveAndDrawWithTheProgressLines) {
   auto end = b.Pass(HalfFor(PrinterMode::FxHiRes), PicFile(Move(100, 200) + Draw(3200, 200)));
   ASSERT_FALSE(end);
   EXPECT_EQ(SetDots(b.raster), Row(53, 24, 779));
-  EXPECT_EQ(b.state.CurX, 779);
-  EXPECT_EQ(b.state.CurY, 53);
+  EXPECT_EQ(b.state.curX, 779);
+  EXPECT_EQ(b.state.curY, 53);
   EXPECT_EQ(ScreenRow(b.pc->machine, 3), "<Esc> to abort");
   EXPECT_EQ(ScreenRow(b.pc->machine, 4), "Building ByteArray");
   EXPECT_EQ(CursorRow(*b.pc), 5);
@@ -72,8 +72,8 @@ TEST(BuildRaster, Polylines) {
     Reference ref(HalfFor(PrinterMode::FxHiRes));
     for (const auto& l : c.lines) ref.Line(l[0], l[1], l[2], l[3]);
     EXPECT_EQ(SetDots(b.raster), SetDots(ref.b.raster));
-    EXPECT_EQ(b.state.CurX, ref.X(100));
-    EXPECT_EQ(b.state.CurY, ref.Y(100));
+    EXPECT_EQ(b.state.curX, ref.X(100));
+    EXPECT_EQ(b.state.curY, ref.Y(100));
   }
 }
 
@@ -86,12 +86,12 @@ TEST(BuildRaster, TextCommands) {
   EXPECT_EQ(b.state.TextSize, size);  // code 4 shrinks only its own text
   Reference ref(HalfFor(PrinterMode::FxHiRes));
   const int16_t x = ref.X(1600), y = ref.Y(1000);
-  EXPECT_EQ(b.state.CurX, x);
-  EXPECT_EQ(b.state.CurY, y);
+  EXPECT_EQ(b.state.curX, x);
+  EXPECT_EQ(b.state.curY, y);
   for (auto [code, text] : {std::pair<int, std::string>{1, "Hi"}, {4, "x"}}) {
     TextPlacement p =
         PlaceText(ref.b.raster, static_cast<uint8_t>(code), static_cast<int>(text.size()), x, y, size);
-    DrawText(ref.b.raster, ref.b.glyphs, text, p.X, p.Y, p.size, p.vertical);
+    DrawText(ref.b.raster, ref.b.glyphs, text, p.x, p.y, p.size, p.vertical);
   }
   EXPECT_EQ(SetDots(b.raster), SetDots(ref.b.raster));
   EXPECT_FALSE(SetDots(b.raster).empty());
@@ -113,8 +113,8 @@ TEST(BuildRaster, IgnoredCodes) {
   ASSERT_FALSE(b.Pass(HalfFor(PrinterMode::FxHiRes), PicFile(noise + "\xA7\xA2" + Move(1600, 1000) + noise)));
   EXPECT_EQ(SetDots(b.raster), DotSet{});
   Reference ref(HalfFor(PrinterMode::FxHiRes));
-  EXPECT_EQ(b.state.CurX, ref.X(1600));
-  EXPECT_EQ(b.state.CurY, ref.Y(1000));
+  EXPECT_EQ(b.state.curX, ref.X(1600));
+  EXPECT_EQ(b.state.curY, ref.Y(1000));
 }
 
 // A file cut short ends the picture: the complete commands are drawn, the cut one is not.
@@ -180,7 +180,7 @@ TEST(PlaceText, Examples) {
   struct {
     int code, length, curX, curY;
     float size;
-    int X, Y;
+    int x, y;
     bool vertical;
   } cases[] = {
       {1, 2, 100, 100, 3.0f, 100, 84, false},  // v = -0.6: Nearest(83.8)
@@ -193,15 +193,15 @@ TEST(PlaceText, Examples) {
       {1, 2, 100, 615, 3.0f, 100, 592, false},  // top kept inside: Nearest(619 - 27)
       {10, 1, 100, 100, 2.0f, 106, 94, true},
       {200, 1, 100, 100, 2.0f, 106, 94, true},
-      {16, 1, 100, 100, 2.0f, 94, 94, true},  // X = CurX - 3 s
+      {16, 1, 100, 100, 2.0f, 94, 94, true},  // x = curX - 3 s
       {16, 1, 5, 100, 2.0f, 8, 94, true},     // left edge: Nearest(4 s) = Nearest(7.6)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "code " << c.code << " at " << c.curX << "," << c.curY);
     TextPlacement p = PlaceText(r, static_cast<uint8_t>(c.code), c.length, static_cast<int16_t>(c.curX),
                                 static_cast<int16_t>(c.curY), c.size);
-    EXPECT_EQ(p.X, c.X);
-    EXPECT_EQ(p.Y, c.Y);
+    EXPECT_EQ(p.x, c.x);
+    EXPECT_EQ(p.y, c.y);
     EXPECT_EQ(p.vertical, c.vertical);
   }
   EXPECT_FLOAT_EQ(PlaceText(r, 10, 1, 100, 100, 2.0f).size, 1.9046155f);
@@ -221,7 +221,7 @@ TEST(BuildRaster, TinyChartInTheFourPlacements) {
     std::vector<uint16_t> first, middle, corner;
     int cornerLine;
   } cases[] = {
-      // Epson FX LoRes, 12 x 18 dots: i = X, dot p = Y in bit p of word p \ 16.
+      // Epson FX LoRes, 12 x 18 dots: i = x, dot p = y in bit p of word p \ 16.
       {"Epson N",
        Request(PrinterMode::FxLoRes, 0.1f, 0.25f, 0),
        12,
@@ -230,7 +230,7 @@ TEST(BuildRaster, TinyChartInTheFourPlacements) {
        {0x0001, 0, 0},
        {0x0001, 0x0002, 0},
        11},
-      // Epson FX HiRes turned, 14 x 12 dots: i = Y, p = X in the even/odd byte layout.
+      // Epson FX HiRes turned, 14 x 12 dots: i = y, p = x in the even/odd byte layout.
       {"Epson Y",
        Request(PrinterMode::FxHiRes, 0.1f, 0.1f, -1),
        12,
@@ -239,7 +239,7 @@ TEST(BuildRaster, TinyChartInTheFourPlacements) {
        {0x0001, 0},
        {0x4001, 0},
        11},
-      // LaserJet LoRes, 15 x 15 dots: i = Y, p = X, the first dot in the high bit.
+      // LaserJet LoRes, 15 x 15 dots: i = y, p = x, the first dot in the high bit.
       {"LaserJet N",
        Request(PrinterMode::LaserJetLoRes, 0.1f, 0.1f, 0),
        15,
@@ -248,7 +248,7 @@ TEST(BuildRaster, TinyChartInTheFourPlacements) {
        {0x8000, 0},
        {0x8002, 0},
        14},
-      // LaserJet LoRes turned, 30 x 15 dots: i = X, p = 15 - Y.
+      // LaserJet LoRes turned, 30 x 15 dots: i = x, p = 15 - Y.
       {"LaserJet Y",
        Request(PrinterMode::LaserJetLoRes, 0.2f, 0.1f, -1),
        30,

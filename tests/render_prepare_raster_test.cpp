@@ -233,29 +233,29 @@ TEST(SetDot, PlacementPerPrinterAndRotation) {
   struct {
     const char* name;
     RasterRequest request;
-    int X, Y;
+    int x, y;
     int i, j;
     uint16_t word;
   } cases[] = {
-      // Epson FX HiRes, not rotated: i = X, p = Y, pair layout (p = 17: odd, second of word 1).
+      // Epson FX HiRes, not rotated: i = x, p = y, pair layout (p = 17: odd, second of word 1).
       {"FX N", HalfFor(PrinterMode::FxHiRes), 5, 17, 5, 1, 0x0100},
-      // Epson LQ rotated: i = Y, p = X.
+      // Epson LQ rotated: i = y, p = x.
       {"LQ Y", Request(PrinterMode::Lq, 6.5f, 4.3f, -1), 33, 7, 7, 2, 0x0002},
-      // LaserJet not rotated: i = Y, p = X, first dot in the high bit.
+      // LaserJet not rotated: i = y, p = x, first dot in the high bit.
       {"LJ N", HalfFor(PrinterMode::LaserJetHiRes), 16, 3, 3, 1, 0x8000},
-      // LaserJet rotated: i = X, p = YDots - Y.
+      // LaserJet rotated: i = x, p = YDots - y.
       {"LJ Y", Request(PrinterMode::LaserJetHiRes, 6.5f, 4.3f, -1), 4, 1290 - 35, 4, 2, 0x1000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PassBench b;
     b.Prepare(c.request);
-    SetDot(b.raster, static_cast<int16_t>(c.X), static_cast<int16_t>(c.Y));
+    SetDot(b.raster, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y));
     EXPECT_EQ(b.raster.Word(c.i, c.j), c.word);
     std::vector<uint16_t> once = b.raster.ByteArray;
-    SetDot(b.raster, static_cast<int16_t>(c.X), static_cast<int16_t>(c.Y));
+    SetDot(b.raster, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y));
     EXPECT_EQ(b.raster.ByteArray, once);
-    EXPECT_EQ(SetDots(b.raster), (DotSet{{c.X, c.Y}}));
+    EXPECT_EQ(SetDots(b.raster), (DotSet{{c.x, c.y}}));
   }
 }
 

@@ -18,7 +18,7 @@
 
 namespace picpress::test {
 
-using Dot = std::pair<int, int>;  // drawing coordinates (X, Y)
+using Dot = std::pair<int, int>;  // drawing coordinates (x, y)
 using DotSet = std::set<Dot>;
 
 // Every set dot of the raster in drawing coordinates, decoded from the words through the
@@ -38,14 +38,14 @@ inline DotSet SetDots(const PageRaster& r) {
         if (r.Transposed)
           dots.insert({p, i});
         else
-          dots.insert({i, r.LaserJet ? r.YDots - p : p});
+          dots.insert({i, r.laserJet ? r.YDots - p : p});
       }
     }
   }
   return dots;
 }
 
-// An Epson-style raster, not transposed, dot k of a word in bit k: i = X, p = Y.
+// An Epson-style raster, not transposed, dot k of a word in bit k: i = x, p = y.
 inline PageRaster SmallRaster(int xDots, int yDots) {
   PageRaster r;
   r.RasterLines = static_cast<int16_t>(xDots);

@@ -87,7 +87,7 @@ void PrepareRaster(Pc& pc, const RasterRequest& request, const BitTable& bitValu
   raster.RasterLines = rasterLines;
   raster.RasterWords = rasterWords;
   raster.Transposed = transposed;
-  raster.LaserJet = laserJet;
+  raster.laserJet = laserJet;
   raster.MaskTable = maskTable;
 
   raster.XDots = transposed ? c : rasterLines;

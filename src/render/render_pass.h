@@ -21,8 +21,8 @@ struct RasterRequest {
 
 // The interpreter's state.
 struct InterpreterState {
-  int16_t CurX = 0;
-  int16_t CurY = 0;
+  int16_t curX = 0;
+  int16_t curY = 0;
   float TextSize = 0;
 };
 

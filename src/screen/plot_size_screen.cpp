@@ -42,10 +42,10 @@ int16_t RunMenu(Pc& pc, int16_t menuRow, PlotSize& plot) {
     if (position == kHalf) plot = kHalfPreset;
     if (position == kFull) plot = kFullPreset;
     ShowPlotValues(pc, menuRow - 1, plot);
-    PaintBar(pc, menuRow, position, HighlightAttribute);
+    PaintBar(pc, menuRow, position, kHighlightAttribute);
     HideCursor(pc);
     const PcKey key = WaitForKey(pc);
-    PaintBar(pc, menuRow, position, NormalAttribute);
+    PaintBar(pc, menuRow, position, kNormalAttribute);
     if (key.IsChar(kEnterKey)) return position;
     position = key.IsScan(ScanCode::Left) ? Previous(position) : Following(position);
   }
@@ -53,7 +53,7 @@ int16_t RunMenu(Pc& pc, int16_t menuRow, PlotSize& plot) {
 
 }  // namespace
 
-void PlotSizeScreen(Pc& pc, PlotSize& plot, int16_t& RotateFlag) {
+void PlotSizeScreen(Pc& pc, PlotSize& plot, int16_t& rotateFlag) {
   LocateColumn(pc, 4);
   ConsoleWriteLine(pc, "For plot size:");
   LocateColumn(pc, 4);
@@ -67,7 +67,7 @@ void PlotSizeScreen(Pc& pc, PlotSize& plot, int16_t& RotateFlag) {
     EditPlotValues(pc, menuRow - 1, plot);
     ConsoleNewLine(pc);
   }
-  RotateFlag = plot.ROTATE == "Y" ? -1 : 0;
+  rotateFlag = plot.ROTATE == "Y" ? -1 : 0;
   ConsoleNewLine(pc);
   // The questions that follow need a visible cursor again.
   ShowCursor(pc, VideoTargetByVideoMode(pc).monochrome, false);
