@@ -6,7 +6,10 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "pic_writer.h"
 #include "platform/pc/channels.h"
 #include "platform/pc/pc.h"
 #include "printer/print_pass.h"
@@ -16,32 +19,27 @@
 namespace picpress {
 namespace {
 
-std::string Coord(int v) {
-  return std::string{static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
-}
-
 std::string DenseChart(int lines, int polylines, int texts) {
   std::mt19937 random(1989);
-  std::uniform_int_distribution<int> x(0, 3200), y(0, 2311), size(30, 120), code(0, 16);
-  std::string pic("\x01\x00\x00\x00\x01\x00\x08\x00\x44\x00\x00\x00\x00\x0C\x7F\x09\x06", 17);
+  std::uniform_int_distribution<int16_t> x(0, 3200), y(0, 2311), size(30, 120);
+  std::uniform_int_distribution<int> code(0, 16);
+  auto point = [&] { return tools::PicPoint{x(random), y(random)}; };
+  tools::PicWriter pic = tools::NewPicWriter();
   for (int i = 0; i < lines; ++i) {
-    pic += "\xA0" + Coord(x(random)) + Coord(y(random));
-    pic += "\xA2" + Coord(x(random)) + Coord(y(random));
+    tools::PicMove(pic, point());
+    tools::PicDraw(pic, point());
   }
   for (int i = 0; i < polylines; ++i) {
-    pic += "0";
-    pic += static_cast<char>(5);
-    for (int p = 0; p <= 5; ++p) pic += Coord(x(random)) + Coord(y(random));
+    std::vector<tools::PicPoint> points;
+    for (int p = 0; p <= 5; ++p) points.push_back(point());
+    tools::PicPolyline(pic, points);
   }
   for (int i = 0; i < texts; ++i) {
-    pic += "\xA0" + Coord(x(random)) + Coord(y(random));
-    pic += "\xAC" + Coord(size(random)) + Coord(0);
-    pic += "\xA8";
-    pic += static_cast<char>(code(random));
-    pic += "Sales 1989 Q" + std::to_string(i % 4 + 1);
-    pic += '\0';
+    tools::PicMove(pic, point());
+    tools::PicTextSize(pic, size(random), 0);
+    tools::PicText(pic, static_cast<uint8_t>(code(random)), "Sales 1989 Q" + std::to_string(i % 4 + 1));
   }
-  return pic + "`";
+  return tools::PicFinish(std::move(pic));
 }
 
 void BM_RenderFullLaserJetHiRes(benchmark::State& state) {

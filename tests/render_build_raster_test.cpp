@@ -6,6 +6,7 @@
 #include "platform/pc/console.h"
 #include "platform/pc/numbers.h"
 #include "platform/pc/screen_text.h"
+#include "plot_presets.h"
 #include "render/draw_line.h"
 #include "render/draw_text.h"
 #include "render/text_placement.h"
@@ -344,7 +345,7 @@ TEST(RenderRun, InterpreterStateDoesNotCarryOverBetweenPasses) {
   FillBitValue(run.BitValue);
   FillBytePairMask(run.BytePairMask);
   run.setup.PortName = "LPT1";
-  run.plot = PlotSize{0.5f, 1.0f, 6.5f, 4.3f, "N"};
+  run.plot = kHalfPreset.plot;
   dir.Write("ONE.PIC", PicFile(Move(3200, 2311) + Size(30000)));
   dir.Write("TWO.PIC", PicFile(Text(1, "A") + Draw(3200, 0)));
   for (const char* name : {"ONE.PIC", "TWO.PIC"}) {

@@ -12,6 +12,7 @@
 #include "platform/pc/channels.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/program_end.h"
+#include "plot_presets.h"
 #include "render/render_pass.h"
 #include "test_support.h"
 #include "testing/scripted_host.h"
@@ -74,10 +75,10 @@ inline RasterRequest Request(PrinterMode mode, float w, float h, int rotate) {
 
 // The Half and Full presets for each printer.
 inline RasterRequest HalfFor(PrinterMode mode) {
-  return Request(mode, 6.5f, 4.3f, 0);
+  return Request(mode, kHalfPreset.plot.W, kHalfPreset.plot.H, kHalfPreset.rotateFlag);
 }
 inline RasterRequest FullFor(PrinterMode mode) {
-  return Request(mode, 9.5f, 7.0f, -1);
+  return Request(mode, kFullPreset.plot.W, kFullPreset.plot.H, kFullPreset.rotateFlag);
 }
 
 // One render pass on a scripted machine: the fixed tables, a PIC file opened on channel 1,

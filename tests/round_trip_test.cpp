@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "plot_presets.h"
 #include "render_test_support.h"
 #include "stream_decoder.h"
 #include "test_support.h"
@@ -33,13 +34,7 @@ const ModeCase kModes[] = {
 struct PlotCase {
   const char* name;
   const char* keys;  // at the plot-size menu
-  float TM, LM, W, H;
-  int16_t rotateFlag;
-};
-
-const PlotCase kSizes[] = {
-    {"Half", "\r", 0.5f, 1.0f, 6.5f, 4.3f, 0},
-    {"Full", " \r", 0.3f, 0.7f, 9.5f, 7.0f, -1},
+  const Preset& preset;
 };
 
 std::string ReadSample(const std::string& name) {
@@ -85,11 +80,13 @@ PageDots ExpectedPage(const PageRaster& r, PrinterMode mode, int lf, int lm10) {
 }
 
 TEST(RoundTrip, EveryModeAndSizePrintsTheBuiltRasterAtItsMargins) {
+  const PlotCase sizes[] = {{"Half", "\r", kHalfPreset}, {"Full", " \r", kFullPreset}};
   TempDir dir;
   dir.Write("BAR.PIC", ReadSample("BAR.PIC"));
   for (const ModeCase& mode : kModes) {
-    for (const PlotCase& size : kSizes) {
+    for (const PlotCase& size : sizes) {
       SCOPED_TRACE(std::string(mode.name) + " " + size.name);
+      const PlotSize& plot = size.preset.plot;
       ScriptedHost host;
       host.currentDirectory = dir.path();
       host.freeMemory = 10'000'000;
@@ -107,12 +104,12 @@ TEST(RoundTrip, EveryModeAndSizePrintsTheBuiltRasterAtItsMargins) {
       const tools::PageBitmap& page = decoded.pages[0];
 
       const RasterRequest request{
-          .printerMode = mode.printerMode, .W = size.W, .H = size.H, .RotateFlag = size.rotateFlag};
+          .printerMode = mode.printerMode, .W = plot.W, .H = plot.H, .RotateFlag = size.preset.rotateFlag};
       PassBench built;
       ASSERT_FALSE(built.Pass(request, ReadSample("BAR.PIC")));
       const PageRaster& raster = built.raster;
-      int lf = static_cast<int>(std::nearbyint(size.TM * 6.0f));
-      int lm10 = static_cast<int>(std::nearbyint(size.LM * 10.0f));
+      int lf = static_cast<int>(std::nearbyint(plot.TM * 6.0f));
+      int lm10 = static_cast<int>(std::nearbyint(plot.LM * 10.0f));
       PageDots want = ExpectedPage(raster, mode.printerMode, lf, lm10);
       ASSERT_GT(want.size(), 1000u);
       size_t missing = 0;
