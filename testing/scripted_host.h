@@ -1,7 +1,7 @@
 #pragma once
 // The scripted host: the machine of a test. Keys come from a script, the screen is read back
-// as text and attributes, printer bytes are captured, and port status, free memory, free disk
-// and the current directory are set by the test.
+// as text and attributes, printer bytes are captured, and port status, free memory, free disk,
+// the current directory and the clock are set by the test.
 #include <deque>
 #include <functional>
 #include <map>
@@ -12,6 +12,7 @@
 
 #include "platform/linux/printer_ports.h"
 #include "platform/pc/host.h"
+#include "testing/manual_clock.h"
 
 namespace picpress {
 
@@ -59,6 +60,7 @@ class ScriptedHost : public Host {
   std::string currentDirectory = "/";
   uint64_t freeDisk = 1234567;
   int64_t freeMemory = 600000;
+  ManualClock clock;  // stands still unless the test sets or advances it
 
   // --- what the program did ---
   std::map<std::string, std::string> printed;  // bytes received, by device name
@@ -73,6 +75,7 @@ class ScriptedHost : public Host {
   PcKey WaitKey(const Machine& machine) override;
   std::optional<PcKey> PollKey(const Machine& machine) override;
   void Beep() override { ++beeps; }
+  const Clock& SystemClock() const override { return clock; }
   std::string CurrentDirectory() override { return currentDirectory; }
   uint64_t FreeDiskBytes() override { return freeDisk; }
   int64_t FreeMemoryBytes() override { return freeMemory; }
