@@ -6,7 +6,10 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "pic_writer.h"
 #include "platform/pc/channels.h"
 #include "platform/pc/pc.h"
 #include "printer/print_pass.h"
@@ -16,32 +19,27 @@
 namespace picpress {
 namespace {
 
-std::string Coord(int v) {
-  return std::string{static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
-}
-
 std::string DenseChart(int lines, int polylines, int texts) {
   std::mt19937 random(1989);
-  std::uniform_int_distribution<int> x(0, 3200), y(0, 2311), size(30, 120), code(0, 16);
-  std::string pic("\x01\x00\x00\x00\x01\x00\x08\x00\x44\x00\x00\x00\x00\x0C\x7F\x09\x06", 17);
+  std::uniform_int_distribution<int16_t> x(0, 3200), y(0, 2311), size(30, 120);
+  std::uniform_int_distribution<int> code(0, 16);
+  auto point = [&] { return tools::PicPoint{x(random), y(random)}; };
+  tools::PicWriter pic = tools::NewPicWriter();
   for (int i = 0; i < lines; ++i) {
-    pic += "\xA0" + Coord(x(random)) + Coord(y(random));
-    pic += "\xA2" + Coord(x(random)) + Coord(y(random));
+    tools::PicMove(pic, point());
+    tools::PicDraw(pic, point());
   }
   for (int i = 0; i < polylines; ++i) {
-    pic += "0";
-    pic += static_cast<char>(5);
-    for (int p = 0; p <= 5; ++p) pic += Coord(x(random)) + Coord(y(random));
+    std::vector<tools::PicPoint> points;
+    for (int p = 0; p <= 5; ++p) points.push_back(point());
+    tools::PicPolyline(pic, points);
   }
   for (int i = 0; i < texts; ++i) {
-    pic += "\xA0" + Coord(x(random)) + Coord(y(random));
-    pic += "\xAC" + Coord(size(random)) + Coord(0);
-    pic += "\xA8";
-    pic += static_cast<char>(code(random));
-    pic += "Sales 1989 Q" + std::to_string(i % 4 + 1);
-    pic += '\0';
+    tools::PicMove(pic, point());
+    tools::PicTextSize(pic, size(random), 0);
+    tools::PicText(pic, static_cast<uint8_t>(code(random)), "Sales 1989 Q" + std::to_string(i % 4 + 1));
   }
-  return pic + "`";
+  return tools::PicFinish(std::move(pic));
 }
 
 void BM_RenderFullLaserJetHiRes(benchmark::State& state) {
@@ -54,7 +52,7 @@ void BM_RenderFullLaserJetHiRes(benchmark::State& state) {
   BitTable bitValue{}, bytePairMask{};
   FillBitValue(bitValue);
   FillBytePairMask(bytePairMask);
-  const RasterRequest full{1, 0, 0, 9.5f, 7.0f, -1};
+  const RasterRequest full{.printerMode = PrinterMode::LaserJetHiRes, .W = 9.5f, .H = 7.0f, .RotateFlag = -1};
   ScriptedHost host;
   host.currentDirectory = dir.string();
   host.freeMemory = 100'000'000;
@@ -64,7 +62,7 @@ void BM_RenderFullLaserJetHiRes(benchmark::State& state) {
     InterpreterState interpreter;
     OpenFileChannel(pc, 1, "DENSE.PIC");
     PrepareRaster(pc, full, bitValue, bytePairMask, raster);
-    BuildRaster(pc, 1, "\x1b", glyphs, raster, interpreter);
+    BuildRaster(pc, 1, glyphs, raster, interpreter);
     benchmark::DoNotOptimize(raster.ByteArray.data());
   }
   std::filesystem::remove_all(dir);
@@ -78,7 +76,11 @@ void BM_StreamFullLaserJetHiRes(benchmark::State& state) {
   raster.RasterLines = 2850;
   raster.RasterWords = 132;
   raster.ByteArray.assign(static_cast<size_t>(raster.RasterLines + 1) * (raster.RasterWords + 1), 0x5AA5);
-  const PrintRequest print{"LPT1", "Y", "\x1b", 0.3f, 7, 1, 0, 0};
+  const PrintRequest print{.printerMode = PrinterMode::LaserJetHiRes,
+                           .PortName = "LPT1",
+                           .TM = 0.3f,
+                           .LM10 = 7,
+                           .EjectAnswer = "Y"};
   for (auto _ : state) {
     ScriptedHost host;
     Pc pc(host);

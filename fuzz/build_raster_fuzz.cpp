@@ -33,12 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace picpress;
   static Fixed fixed;
   if (size < 2) return 0;
-  static const RasterRequest printers[] = {
-      {0, 0, 0, 6.5f, 4.3f, 0}, {0, 0, 1, 6.5f, 4.3f, 0}, {0, 1, 1, 6.5f, 4.3f, 0},
-      {1, 0, 0, 6.5f, 4.3f, 0}, {1, 0, 1, 6.5f, 4.3f, 0},
-  };
-  RasterRequest request = printers[data[0] % 5];
-  request.RotateFlag = (data[1] & 1) ? -1 : 0;
+  static const PrinterMode printers[] = {PrinterMode::FxHiRes, PrinterMode::FxLoRes, PrinterMode::Lq,
+                                         PrinterMode::LaserJetHiRes, PrinterMode::LaserJetLoRes};
+  const RasterRequest request{.printerMode = printers[data[0] % 5],
+                              .W = 6.5f,
+                              .H = 4.3f,
+                              .RotateFlag = static_cast<int16_t>((data[1] & 1) ? -1 : 0)};
   {
     std::ofstream out(fixed.dir / "FUZZ.PIC", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data + 2), static_cast<std::streamsize>(size - 2));
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     OpenFileChannel(pc, 1, "FUZZ.PIC");
     PrepareRaster(pc, request, bitValue, bytePairMask, raster);
-    BuildRaster(pc, 1, "\x1b", fixed.glyphs, raster, state);
+    BuildRaster(pc, 1, fixed.glyphs, raster, state);
   } catch (const ProgramEnd&) {
   }
   CloseAllChannelsQuietly(pc);

@@ -19,15 +19,21 @@ const char* kQ4 = "Select LPT(1,2,3..) port: ";
 struct DialogueCase {
   const char* keys;
   int16_t kind, model, resolution;
+  PrinterMode mode;
   const char* port;
 };
 
 TEST(StartUp, AnswersFillPrinterSetup) {
+  constexpr PrinterMode kLjHi = PrinterMode::LaserJetHiRes, kLjLo = PrinterMode::LaserJetLoRes,
+                        kFxHi = PrinterMode::FxHiRes, kFxLo = PrinterMode::FxLoRes, kLq = PrinterMode::Lq;
   const DialogueCase cases[] = {
-      {"\r\r\r\r", 0, 0, 0, "LPT1"},   {"1\r\r\r", 1, 0, 0, "LPT1"},     {"0\r1\r\r", 0, 1, 1, "LPT1"},
-      {"0\r7\r\r", 0, 7, 1, "LPT1"},   {"\r\r1.5\r\r", 0, 0, 2, "LPT1"}, {"\r\r0.5\r\r", 0, 0, 0, "LPT1"},
-      {"-1\r1\r\r", -1, 0, 1, "LPT1"}, {"\r\r\r2\r", 0, 0, 0, "LPT2"},   {"\r\r\r3x\r", 0, 0, 0, "LPT3"},
-      {"\r\r\r12\r", 0, 0, 0, "LPT1"}, {"\r\r\r  4\r", 0, 0, 0, "LPT4"}, {"\r\r\rx\r", 0, 0, 0, "LPTx"},
+      {"\r\r\r\r", 0, 0, 0, kFxHi, "LPT1"},    {"1\r\r\r", 1, 0, 0, kLjHi, "LPT1"},
+      {"0\r1\r\r", 0, 1, 1, kLq, "LPT1"},      {"0\r7\r\r", 0, 7, 1, kLq, "LPT1"},
+      {"\r\r1.5\r\r", 0, 0, 2, kFxLo, "LPT1"}, {"\r\r0.5\r\r", 0, 0, 0, kFxHi, "LPT1"},
+      {"-1\r1\r\r", -1, 0, 1, kLjLo, "LPT1"},  {"2\r-3\r\r", 2, 0, -3, kLjLo, "LPT1"},
+      {"\r\r\r2\r", 0, 0, 0, kFxHi, "LPT2"},   {"\r\r\r3x\r", 0, 0, 0, kFxHi, "LPT3"},
+      {"\r\r\r12\r", 0, 0, 0, kFxHi, "LPT1"},  {"\r\r\r  4\r", 0, 0, 0, kFxHi, "LPT4"},
+      {"\r\r\rx\r", 0, 0, 0, kFxHi, "LPTx"},
   };
   for (const DialogueCase& c : cases) {
     ScriptedHost host;
@@ -38,6 +44,7 @@ TEST(StartUp, AnswersFillPrinterSetup) {
     EXPECT_EQ(run.setup.PrinterKind, c.kind) << c.keys;
     EXPECT_EQ(run.setup.EpsonModel, c.model) << c.keys;
     EXPECT_EQ(run.setup.Resolution, c.resolution) << c.keys;
+    EXPECT_EQ(run.printerMode, c.mode) << c.keys;
     EXPECT_EQ(run.setup.PortName, c.port) << c.keys;
     EXPECT_EQ(host.KeysLeft(), 0u) << c.keys;
   }

@@ -243,7 +243,7 @@ TEST_F(DeviceFaults, ThePrintingPhaseEndsWithTheFatalReport) {
     host.realPorts = LinuxPrinterPorts({{'1', c.path}});
     Pc pc(host);
     try {
-      PrintRaster(pc, 1, Request(Mode::FxHiRes), MakeRaster(780, 39));
+      PrintRaster(pc, 1, Request(PrinterMode::FxHiRes), MakeRaster(780, 39));
       ADD_FAILURE() << "the pass went on";
     } catch (const ProgramEnd& end) {
       EXPECT_EQ(end.exitCode, kExitFatal);

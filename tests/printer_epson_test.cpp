@@ -14,15 +14,15 @@ uint8_t Low(uint16_t w) {
 }
 
 struct FxHalf {
-  Mode mode;
+  PrinterMode mode;
   int16_t rasterWords;
   char firstFeed, secondFeed;
 };
 
 TEST(EpsonFxStream, HalfPresetWordsAndPasses) {
-  const FxHalf cases[] = {{Mode::FxHiRes, 39, 1, 23}, {Mode::FxLoRes, 20, 24, 24}};
+  const FxHalf cases[] = {{PrinterMode::FxHiRes, 39, 1, 23}, {PrinterMode::FxLoRes, 20, 24, 24}};
   for (const FxHalf& c : cases) {
-    SCOPED_TRACE(c.mode == Mode::FxHiRes ? "HiRes" : "LoRes");
+    SCOPED_TRACE(c.mode == PrinterMode::FxHiRes ? "HiRes" : "LoRes");
     PageRaster raster = MakeRaster(780, c.rasterWords);
     FillPattern(raster);
     ScriptedHost host;
@@ -55,14 +55,14 @@ TEST(EpsonFxStream, TransposedColumnsGoFromTheLastDownAndControlBytesPass) {
   raster.Word(1, 0) = 0x0A0D;
   raster.Word(2, 0) = 0xC000;
   ScriptedHost host;
-  std::string stream = Print(host, Request(Mode::FxHiRes, 0.0f, 0), raster);
+  std::string stream = Print(host, Request(PrinterMode::FxHiRes, 0.0f, 0), raster);
   std::string g = kEsc + "L" + std::string("\x03\x00", 2);
   EXPECT_EQ(stream, g + std::string("\xC0\x0A\x1A", 3) + "\r" + kEsc + "J\x01" + g +
                         std::string("\x00\x0D\x0D", 3) + "\r" + kEsc + "J\x17" + kEsc + "2");
 
   raster.Transposed = false;
   ScriptedHost plain;
-  EXPECT_EQ(Print(plain, Request(Mode::FxLoRes, 0.0f, 0), raster),
+  EXPECT_EQ(Print(plain, Request(PrinterMode::FxLoRes, 0.0f, 0), raster),
             g + std::string("\x1A\x0A\xC0", 3) + "\r" + kEsc + "J\x18" + g + std::string("\x0D\x0D\x00", 3) +
                 "\r" + kEsc + "J\x18" + kEsc + "2");
 }
@@ -84,12 +84,12 @@ TEST(EpsonFxStream, MarginsAndEscBeforeTheFirstWord) {
   };
   for (const auto& c : cases) {
     ScriptedHost host;
-    EXPECT_EQ(Print(host, Request(Mode::FxHiRes, c.tm, c.lm10, c.eject), raster), c.want) << c.tm;
+    EXPECT_EQ(Print(host, Request(PrinterMode::FxHiRes, c.tm, c.lm10, c.eject), raster), c.want) << c.tm;
   }
   for (const char* eject : {"Y", "N"}) {
     ScriptedHost host;
     host.PressDuringPass(Ascii(kEscKey));
-    EXPECT_EQ(Print(host, Request(Mode::FxHiRes, 0.5f, 10, eject), MakeRaster(780, 39)),
+    EXPECT_EQ(Print(host, Request(PrinterMode::FxHiRes, 0.5f, 10, eject), MakeRaster(780, 39)),
               "\n\n\n" + kEsc + "2" + (std::string(eject) == "Y" ? "\f" : ""));
   }
 }
@@ -98,7 +98,7 @@ TEST(EpsonFxStream, EscAfterTwoWordsSendsExactlyTwoWords) {
   PageRaster raster = MakeRaster(9, 5);
   ScriptedHost host;
   host.PressDuringPass(Ascii(kEscKey), 2);
-  std::string stream = Print(host, Request(Mode::FxLoRes, 0.0f, 0), raster);
+  std::string stream = Print(host, Request(PrinterMode::FxLoRes, 0.0f, 0), raster);
   size_t pass = 4 + 10 + 4;  // ESC "L" nL nH, ten columns, CR ESC "J" 24
   EXPECT_EQ(stream.size(), 2 * 2 * pass + 2);
   EXPECT_EQ(stream.substr(stream.size() - 2), kEsc + "2");
@@ -129,7 +129,7 @@ TEST(EpsonLqStream, HalfAndFullPresetBands) {
     PageRaster raster = MakeRaster(c.rasterLines, c.rasterWords, c.transposed);
     FillPattern(raster);
     ScriptedHost host;
-    std::string stream = Print(host, Request(Mode::Lq, 0.5f, c.transposed ? 5 : 10), raster);
+    std::string stream = Print(host, Request(PrinterMode::Lq, 0.5f, c.transposed ? 5 : 10), raster);
     StreamReader in(stream);
     ASSERT_TRUE(in.Take("\n\n\n" + kEsc + "3\x18", "top margin and line spacing"));
     int n = c.rasterLines + 1;
@@ -170,7 +170,8 @@ TEST(EpsonLqStream, TheLastBandIsPaddedWithBlankBytes) {
       want += kEsc + "*\x27" + std::string("\x01\x00", 2) + band + "\r\n";
     want += kEsc + "2";
     ScriptedHost host;
-    EXPECT_EQ(Print(host, Request(Mode::Lq, 0.0f, 0), raster), want) << "RasterWords " << c.rasterWords;
+    EXPECT_EQ(Print(host, Request(PrinterMode::Lq, 0.0f, 0), raster), want)
+        << "RasterWords " << c.rasterWords;
   }
 }
 
@@ -178,14 +179,15 @@ TEST(EpsonLqStream, EscStopsBeforeABand) {
   for (const char* eject : {"Y", "N"}) {
     ScriptedHost host;
     host.PressDuringPass(Ascii(kEscKey));
-    EXPECT_EQ(Print(host, Request(Mode::Lq, 0.5f, 10, eject), MakeRaster(1170, 49)),
+    EXPECT_EQ(Print(host, Request(PrinterMode::Lq, 0.5f, 10, eject), MakeRaster(1170, 49)),
               "\n\n\n" + kEsc + "3\x18" + kEsc + "2" + (std::string(eject) == "Y" ? "\f" : ""));
   }
   PageRaster raster = MakeRaster(0, 3);
   ScriptedHost host;
   host.PressDuringPass(Ascii('q')).PressDuringPass(Ascii(kEscKey), 1);
   std::string band = kEsc + "*\x27" + std::string("\x01\x00", 2) + std::string(3, '\0') + "\r\n";
-  EXPECT_EQ(Print(host, Request(Mode::Lq, 0.0f, 0), raster), kEsc + "3\x18" + band + band + kEsc + "2");
+  EXPECT_EQ(Print(host, Request(PrinterMode::Lq, 0.0f, 0), raster),
+            kEsc + "3\x18" + band + band + kEsc + "2");
 }
 
 }  // namespace

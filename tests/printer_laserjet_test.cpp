@@ -9,7 +9,7 @@ namespace picpress::test {
 namespace {
 
 struct LaserJetHalf {
-  Mode mode;
+  PrinterMode mode;
   int16_t rasterLines, rasterWords;
   std::string resolutionCommand;
   std::string rowHeader;
@@ -17,9 +17,9 @@ struct LaserJetHalf {
 
 TEST(LaserJetStream, HalfPresetRowsAndWords) {
   const LaserJetHalf cases[] = {
-      {Mode::LaserJetHiRes, 1290, 122, kEsc + "*t300R",
+      {PrinterMode::LaserJetHiRes, 1290, 122, kEsc + "*t300R",
        kEsc + "*rB" + kEsc + "&a10C" + kEsc + "*r1A" + kEsc + "*b246W"},
-      {Mode::LaserJetLoRes, 645, 61, kEsc + "*t150R",
+      {PrinterMode::LaserJetLoRes, 645, 61, kEsc + "*t150R",
        kEsc + "*rB" + kEsc + "&a10C" + kEsc + "*r1A" + kEsc + "*b124W"},
   };
   for (const LaserJetHalf& c : cases) {
@@ -55,7 +55,7 @@ TEST(LaserJetStream, WordsGoHighByteFirstAndUnsigned) {
   raster.Word(0, 1) = 0xFFFF;
   raster.Word(0, 2) = 0xC000;
   ScriptedHost host;
-  std::string stream = Print(host, Request(Mode::LaserJetHiRes, 0.0f, 0), raster);
+  std::string stream = Print(host, Request(PrinterMode::LaserJetHiRes, 0.0f, 0), raster);
   EXPECT_EQ(stream, kEsc + "*t300R" + kEsc + "*rB" + kEsc + "&a0C" + kEsc + "*r1A" + kEsc + "*b6W" +
                         std::string("\x80\x01\xFF\xFF\xC0\x00", 6) + kEsc + "*rB");
 }
@@ -65,7 +65,7 @@ TEST(LaserJetStream, ControlBytesInTheRasterPassUnchanged) {
   raster.Word(1, 0) = 0x1A0D;
   raster.Word(0, 0) = 0x0A1A;
   ScriptedHost host;
-  std::string stream = Print(host, Request(Mode::LaserJetLoRes, 0.0f, 0), raster);
+  std::string stream = Print(host, Request(PrinterMode::LaserJetLoRes, 0.0f, 0), raster);
   std::string header = kEsc + "*rB" + kEsc + "&a0C" + kEsc + "*r1A" + kEsc + "*b2W";
   EXPECT_EQ(stream, kEsc + "*t150R" + header + "\x1a\x0d" + header + "\x0a\x1a" + kEsc + "*rB");
 }
@@ -88,7 +88,7 @@ TEST(LaserJetStream, MarginsAndEject) {
     SCOPED_TRACE(testing::Message() << "TM " << c.tm << " LM10 " << c.lm10 << " eject '" << c.eject << "'");
     PageRaster raster = MakeRaster(0, 0);
     ScriptedHost host;
-    std::string stream = Print(host, Request(Mode::LaserJetHiRes, c.tm, c.lm10, c.eject), raster);
+    std::string stream = Print(host, Request(PrinterMode::LaserJetHiRes, c.tm, c.lm10, c.eject), raster);
     std::string want = std::string(c.lineFeeds, '\n') + kEsc + "*t300R" + kEsc + "*rB" + kEsc + "&a" +
                        c.column + "C" + kEsc + "*r1A" + kEsc + "*b2W" + std::string(2, '\0') + kEsc + "*rB" +
                        (c.formFeed ? "\f" : "");
@@ -108,7 +108,7 @@ TEST(LaserJetStream, EscStopsBeforeTheNextRowAndTheEndBlockStillGoesOut) {
     SCOPED_TRACE(testing::Message() << "Esc after " << c.afterPolls << " rows");
     ScriptedHost host;
     host.PressDuringPass(Ascii(kEscKey), c.afterPolls);
-    std::string stream = Print(host, Request(Mode::LaserJetHiRes, 0.5f, 10, c.eject), raster);
+    std::string stream = Print(host, Request(PrinterMode::LaserJetHiRes, 0.5f, 10, c.eject), raster);
     std::string want = "\n\n\n" + kEsc + "*t300R";
     for (int r = 0; r < c.rowsSent; ++r) want += header + std::string(2, '\0');
     want += kEsc + "*rB" + (std::string(c.eject) == "Y" ? "\f" : "");
@@ -122,7 +122,7 @@ TEST(LaserJetStream, OtherKeysDuringThePassAreDropped) {
   PageRaster raster = MakeRaster(2, 0);
   ScriptedHost host;
   host.PressDuringPass(Ascii('x')).PressDuringPass(Extended(ScanCode::Up)).PressDuringPass(Ascii(kEnterKey));
-  std::string stream = Print(host, Request(Mode::LaserJetHiRes), raster);
+  std::string stream = Print(host, Request(PrinterMode::LaserJetHiRes), raster);
   EXPECT_EQ(host.KeysLeft(), 0u);
   std::string row = kEsc + "*rB" + kEsc + "&a10C" + kEsc + "*r1A" + kEsc + "*b2W" + std::string(2, '\0');
   EXPECT_EQ(stream, "\n\n\n" + kEsc + "*t300R" + row + row + row + kEsc + "*rB");
@@ -132,7 +132,7 @@ TEST(PrintingFrame, PrintingStaysOnItsLineAndTheDeviceIsOpenedAndClosedOnce) {
   ScriptedHost host;
   host.startRow = 4;
   Pc pc(host);
-  PrintRequest request = Request(Mode::FxLoRes);
+  PrintRequest request = Request(PrinterMode::FxLoRes);
   request.PortName = "LPT2";
   PrintRaster(pc, 1, request, MakeRaster(0, 0));
   EXPECT_EQ(ScreenRow(pc.machine, 5), "Printing");
@@ -149,7 +149,7 @@ TEST(PrintingFrame, ARefusedOpenIsFatalAndSendsNothing) {
   host.refuseOpen["LPT1"] = OsError{5, "/dev/lp0: Input/output error"};
   Pc pc(host);
   try {
-    PrintRaster(pc, 1, Request(Mode::LaserJetHiRes), MakeRaster(0, 0));
+    PrintRaster(pc, 1, Request(PrinterMode::LaserJetHiRes), MakeRaster(0, 0));
     FAIL() << "the pass went on";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exitCode, kExitFatal);

@@ -40,19 +40,9 @@ inline void FillPattern(PageRaster& r) {
     for (int j = 0; j <= r.RasterWords; ++j) r.Word(i, j) = PatternWord(i, j);
 }
 
-enum class Mode { LaserJetHiRes, LaserJetLoRes, FxHiRes, FxLoRes, Lq };
-
-inline PrintRequest Request(Mode mode, float tm = 0.5f, int16_t lm10 = 10, const std::string& eject = "N") {
-  PrintRequest p;
-  p.PortName = "LPT1";
-  p.EjectAnswer = eject;
-  p.EscChar = kEsc;
-  p.TM = tm;
-  p.LM10 = lm10;
-  p.PrinterKind = mode == Mode::LaserJetHiRes || mode == Mode::LaserJetLoRes ? 1 : 0;
-  p.EpsonModel = mode == Mode::Lq ? 1 : 0;
-  p.Resolution = mode == Mode::LaserJetHiRes || mode == Mode::FxHiRes ? 0 : 1;
-  return p;
+inline PrintRequest Request(PrinterMode mode, float tm = 0.5f, int16_t lm10 = 10,
+                            const std::string& eject = "N") {
+  return PrintRequest{.printerMode = mode, .PortName = "LPT1", .TM = tm, .LM10 = lm10, .EjectAnswer = eject};
 }
 
 // One printing phase on a fresh machine over `host`; returns the bytes LPT1 received.

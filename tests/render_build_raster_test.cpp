@@ -6,6 +6,7 @@
 #include "platform/pc/console.h"
 #include "platform/pc/numbers.h"
 #include "platform/pc/screen_text.h"
+#include "plot_presets.h"
 #include "render/draw_line.h"
 #include "render/draw_text.h"
 #include "render/text_placement.h"
@@ -33,11 +34,11 @@ struct Reference {
 
 TEST(BuildRaster, MoveAndDrawWithTheProgressLines) {
   PassBench b;
-  auto end = b.Pass(HalfFor(0, 0, 0), PicFile(Move(100, 200) + Draw(3200, 200)));
+  auto end = b.Pass(HalfFor(PrinterMode::FxHiRes), PicFile(Move(100, 200) + Draw(3200, 200)));
   ASSERT_FALSE(end);
   EXPECT_EQ(SetDots(b.raster), Row(53, 24, 779));
-  EXPECT_EQ(b.state.CurX, 779);
-  EXPECT_EQ(b.state.CurY, 53);
+  EXPECT_EQ(b.state.curX, 779);
+  EXPECT_EQ(b.state.curY, 53);
   EXPECT_EQ(ScreenRow(b.pc->machine, 3), "<Esc> to abort");
   EXPECT_EQ(ScreenRow(b.pc->machine, 4), "Building ByteArray");
   EXPECT_EQ(CursorRow(*b.pc), 5);
@@ -47,7 +48,7 @@ TEST(BuildRaster, MoveAndDrawWithTheProgressLines) {
 
 TEST(BuildRaster, DrawBeforeAnyMoveStartsAtTheOrigin) {
   PassBench b;
-  ASSERT_FALSE(b.Pass(HalfFor(0, 0, 0), PicFile(Draw(3200, 0))));
+  ASSERT_FALSE(b.Pass(HalfFor(PrinterMode::FxHiRes), PicFile(Draw(3200, 0))));
   EXPECT_EQ(SetDots(b.raster), Row(0, 0, 779));
 }
 
@@ -68,30 +69,30 @@ TEST(BuildRaster, Polylines) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PassBench b;
-    ASSERT_FALSE(b.Pass(HalfFor(0, 0, 0), PicFile(Move(3200, 2311) + c.command)));
-    Reference ref(HalfFor(0, 0, 0));
+    ASSERT_FALSE(b.Pass(HalfFor(PrinterMode::FxHiRes), PicFile(Move(3200, 2311) + c.command)));
+    Reference ref(HalfFor(PrinterMode::FxHiRes));
     for (const auto& l : c.lines) ref.Line(l[0], l[1], l[2], l[3]);
     EXPECT_EQ(SetDots(b.raster), SetDots(ref.b.raster));
-    EXPECT_EQ(b.state.CurX, ref.X(100));
-    EXPECT_EQ(b.state.CurY, ref.Y(100));
+    EXPECT_EQ(b.state.curX, ref.X(100));
+    EXPECT_EQ(b.state.curY, ref.Y(100));
   }
 }
 
 TEST(BuildRaster, TextCommands) {
   PassBench b;
   const std::string commands = Move(1600, 1000) + Size(2000) + Text(1, "Hi") + Text(4, "x") + Text(0, "");
-  ASSERT_FALSE(b.Pass(HalfFor(0, 0, 0), PicFile(commands)));
+  ASSERT_FALSE(b.Pass(HalfFor(PrinterMode::FxHiRes), PicFile(commands)));
   EXPECT_EQ(ScreenRow(b.pc->machine, 4), "Building ByteArray...");
   const float size = 2000.0f * b.raster.TextScale;
   EXPECT_EQ(b.state.TextSize, size);  // code 4 shrinks only its own text
-  Reference ref(HalfFor(0, 0, 0));
+  Reference ref(HalfFor(PrinterMode::FxHiRes));
   const int16_t x = ref.X(1600), y = ref.Y(1000);
-  EXPECT_EQ(b.state.CurX, x);
-  EXPECT_EQ(b.state.CurY, y);
+  EXPECT_EQ(b.state.curX, x);
+  EXPECT_EQ(b.state.curY, y);
   for (auto [code, text] : {std::pair<int, std::string>{1, "Hi"}, {4, "x"}}) {
     TextPlacement p =
         PlaceText(ref.b.raster, static_cast<uint8_t>(code), static_cast<int>(text.size()), x, y, size);
-    DrawText(ref.b.raster, ref.b.glyphs, text, p.X, p.Y, p.size, p.vertical);
+    DrawText(ref.b.raster, ref.b.glyphs, text, p.x, p.y, p.size, p.vertical);
   }
   EXPECT_EQ(SetDots(b.raster), SetDots(ref.b.raster));
   EXPECT_FALSE(SetDots(b.raster).empty());
@@ -99,9 +100,9 @@ TEST(BuildRaster, TextCommands) {
 
 TEST(BuildRaster, SizeOperandIsSignedBigEndian) {
   PassBench b;
-  ASSERT_FALSE(b.Pass(HalfFor(0, 0, 0), PicFile(Size(-200))));
+  ASSERT_FALSE(b.Pass(HalfFor(PrinterMode::FxHiRes), PicFile(Size(-200))));
   EXPECT_EQ(b.state.TextSize, -200.0f * b.raster.TextScale);
-  ASSERT_FALSE(b.Pass(HalfFor(0, 0, 0), PicFile(std::string("\xAC\x01\x2C\xFF\xFF", 5))));
+  ASSERT_FALSE(b.Pass(HalfFor(PrinterMode::FxHiRes), PicFile(std::string("\xAC\x01\x2C\xFF\xFF", 5))));
   EXPECT_EQ(b.state.TextSize, 300.0f * b.raster.TextScale);
 }
 
@@ -110,11 +111,11 @@ TEST(BuildRaster, SizeOperandIsSignedBigEndian) {
 TEST(BuildRaster, IgnoredCodes) {
   PassBench b;
   const std::string noise("\xB0\xB1\xB2\xB3\xB4\xB5\xB6\x00\x01\x7F\xFF", 11);
-  ASSERT_FALSE(b.Pass(HalfFor(0, 0, 0), PicFile(noise + "\xA7\xA2" + Move(1600, 1000) + noise)));
+  ASSERT_FALSE(b.Pass(HalfFor(PrinterMode::FxHiRes), PicFile(noise + "\xA7\xA2" + Move(1600, 1000) + noise)));
   EXPECT_EQ(SetDots(b.raster), DotSet{});
-  Reference ref(HalfFor(0, 0, 0));
-  EXPECT_EQ(b.state.CurX, ref.X(1600));
-  EXPECT_EQ(b.state.CurY, ref.Y(1000));
+  Reference ref(HalfFor(PrinterMode::FxHiRes));
+  EXPECT_EQ(b.state.curX, ref.X(1600));
+  EXPECT_EQ(b.state.curY, ref.Y(1000));
 }
 
 // A file cut short ends the picture: the complete commands are drawn, the cut one is not.
@@ -131,13 +132,13 @@ TEST(BuildRaster, EndOfFileEndsThePicture) {
   for (const std::string& cut : cuts) {
     SCOPED_TRACE(cut.size());
     PassBench b;
-    ASSERT_FALSE(b.Pass(HalfFor(0, 0, 0), header + line + cut));
+    ASSERT_FALSE(b.Pass(HalfFor(PrinterMode::FxHiRes), header + line + cut));
     EXPECT_EQ(SetDots(b.raster), Row(53, 24, 779));
     EXPECT_FALSE(b.pc->channels[1].open);
     EXPECT_EQ(CursorColumn(*b.pc), 1);
   }
   PassBench text;
-  ASSERT_FALSE(text.Pass(HalfFor(0, 0, 0), header + Size(2000) + "\xA8\x01Hello"));
+  ASSERT_FALSE(text.Pass(HalfFor(PrinterMode::FxHiRes), header + Size(2000) + "\xA8\x01Hello"));
   EXPECT_EQ(ScreenRow(text.pc->machine, 4), "Building ByteArray.");
 }
 
@@ -145,7 +146,7 @@ TEST(BuildRaster, EscEndsTheProgramOtherKeysAreConsumed) {
   const std::string file = Draw(3200, 0) + Draw(3200, 2311) + kEnd;
   PassBench esc;
   esc.host.PressDuringPass(PcKey{0x1b, 1}, 1);
-  auto end = esc.Pass(HalfFor(0, 0, 0), file);
+  auto end = esc.Pass(HalfFor(PrinterMode::FxHiRes), file);
   ASSERT_TRUE(end);
   EXPECT_EQ(end->exitCode, 0);
   EXPECT_EQ(end->fatalNumber, 0);
@@ -153,21 +154,21 @@ TEST(BuildRaster, EscEndsTheProgramOtherKeysAreConsumed) {
 
   PassBench other;
   other.host.PressDuringPass(PcKey{'x', 0x2d}, 0).PressDuringPass(PcKey{0, 59}, 0);
-  ASSERT_FALSE(other.Pass(HalfFor(0, 0, 0), file));
+  ASSERT_FALSE(other.Pass(HalfFor(PrinterMode::FxHiRes), file));
   EXPECT_EQ(other.host.KeysLeft(), 0u);
   EXPECT_EQ(SetDots(other.raster).size(), 780u + 619u - 1u);
 }
 
 TEST(BuildRaster, FatalErrorsOfCoordinates) {
   PassBench outside;
-  auto end = outside.Pass(HalfFor(0, 0, 0), PicFile(Move(3200, 0) + Draw(3300, 0)));
+  auto end = outside.Pass(HalfFor(PrinterMode::FxHiRes), PicFile(Move(3200, 0) + Draw(3300, 0)));
   ASSERT_TRUE(end);
   EXPECT_EQ(end->fatalNumber, 9);
   EXPECT_EQ(SetDots(outside.raster), Row(0, 779, 780));  // up to the raster's last line, no further
 
   // 11 inches across at 300 dpi: more than one dot per PIC unit, so 32767 scales past 16 bits.
   PassBench wide;
-  end = wide.Pass(Request(1, 0, 0, 11.0f, 1.0f, 0), PicFile(Move(32767, 0)));
+  end = wide.Pass(Request(PrinterMode::LaserJetHiRes, 11.0f, 1.0f, 0), PicFile(Move(32767, 0)));
   ASSERT_TRUE(end);
   EXPECT_EQ(end->fatalNumber, 6);
 }
@@ -175,12 +176,12 @@ TEST(BuildRaster, FatalErrorsOfCoordinates) {
 // Placement of the text command, from its code and the text length.
 TEST(PlaceText, Examples) {
   PassBench b;
-  b.Prepare(HalfFor(0, 0, 0));  // YDots 619, TextAspect 0.9523077
+  b.Prepare(HalfFor(PrinterMode::FxHiRes));  // YDots 619, TextAspect 0.9523077
   const PageRaster& r = b.raster;
   struct {
     int code, length, curX, curY;
     float size;
-    int X, Y;
+    int x, y;
     bool vertical;
   } cases[] = {
       {1, 2, 100, 100, 3.0f, 100, 84, false},  // v = -0.6: Nearest(83.8)
@@ -193,15 +194,15 @@ TEST(PlaceText, Examples) {
       {1, 2, 100, 615, 3.0f, 100, 592, false},  // top kept inside: Nearest(619 - 27)
       {10, 1, 100, 100, 2.0f, 106, 94, true},
       {200, 1, 100, 100, 2.0f, 106, 94, true},
-      {16, 1, 100, 100, 2.0f, 94, 94, true},  // X = CurX - 3 s
+      {16, 1, 100, 100, 2.0f, 94, 94, true},  // x = curX - 3 s
       {16, 1, 5, 100, 2.0f, 8, 94, true},     // left edge: Nearest(4 s) = Nearest(7.6)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "code " << c.code << " at " << c.curX << "," << c.curY);
     TextPlacement p = PlaceText(r, static_cast<uint8_t>(c.code), c.length, static_cast<int16_t>(c.curX),
                                 static_cast<int16_t>(c.curY), c.size);
-    EXPECT_EQ(p.X, c.X);
-    EXPECT_EQ(p.Y, c.Y);
+    EXPECT_EQ(p.x, c.x);
+    EXPECT_EQ(p.y, c.y);
     EXPECT_EQ(p.vertical, c.vertical);
   }
   EXPECT_FLOAT_EQ(PlaceText(r, 10, 1, 100, 100, 2.0f).size, 1.9046155f);
@@ -221,21 +222,42 @@ TEST(BuildRaster, TinyChartInTheFourPlacements) {
     std::vector<uint16_t> first, middle, corner;
     int cornerLine;
   } cases[] = {
-      // Epson FX LoRes, 12 x 18 dots: i = X, dot p = Y in bit p of word p \ 16.
+      // Epson FX LoRes, 12 x 18 dots: i = x, dot p = y in bit p of word p \ 16.
       {"Epson N",
-       Request(0, 0, 1, 0.1f, 0.25f, 0),
+       Request(PrinterMode::FxLoRes, 0.1f, 0.25f, 0),
        12,
        2,
        {0xFFFF, 0x0003, 0},
        {0x0001, 0, 0},
        {0x0001, 0x0002, 0},
        11},
-      // Epson FX HiRes turned, 14 x 12 dots: i = Y, p = X in the even/odd byte layout.
-      {"Epson Y", Request(0, 0, 0, 0.1f, 0.1f, -1), 12, 1, {0x7F7F, 0}, {0x0001, 0}, {0x4001, 0}, 11},
-      // LaserJet LoRes, 15 x 15 dots: i = Y, p = X, the first dot in the high bit.
-      {"LaserJet N", Request(1, 0, 1, 0.1f, 0.1f, 0), 15, 1, {0xFFFE, 0}, {0x8000, 0}, {0x8002, 0}, 14},
-      // LaserJet LoRes turned, 30 x 15 dots: i = X, p = 15 - Y.
-      {"LaserJet Y", Request(1, 0, 1, 0.2f, 0.1f, -1), 30, 1, {0x7FFF, 0}, {0x0001, 0}, {0x4001, 0}, 29},
+      // Epson FX HiRes turned, 14 x 12 dots: i = y, p = x in the even/odd byte layout.
+      {"Epson Y",
+       Request(PrinterMode::FxHiRes, 0.1f, 0.1f, -1),
+       12,
+       1,
+       {0x7F7F, 0},
+       {0x0001, 0},
+       {0x4001, 0},
+       11},
+      // LaserJet LoRes, 15 x 15 dots: i = y, p = x, the first dot in the high bit.
+      {"LaserJet N",
+       Request(PrinterMode::LaserJetLoRes, 0.1f, 0.1f, 0),
+       15,
+       1,
+       {0xFFFE, 0},
+       {0x8000, 0},
+       {0x8002, 0},
+       14},
+      // LaserJet LoRes turned, 30 x 15 dots: i = x, p = 15 - Y.
+      {"LaserJet Y",
+       Request(PrinterMode::LaserJetLoRes, 0.2f, 0.1f, -1),
+       30,
+       1,
+       {0x7FFF, 0},
+       {0x0001, 0},
+       {0x4001, 0},
+       29},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -322,9 +344,8 @@ TEST(RenderRun, InterpreterStateDoesNotCarryOverBetweenPasses) {
   FillGlyphTable(run.glyphTable);
   FillBitValue(run.BitValue);
   FillBytePairMask(run.BytePairMask);
-  run.EscChar = "\x1b";
   run.setup.PortName = "LPT1";
-  run.plot = PlotSize{0.5f, 1.0f, 6.5f, 4.3f, "N"};
+  run.plot = kHalfPreset.plot;
   dir.Write("ONE.PIC", PicFile(Move(3200, 2311) + Size(30000)));
   dir.Write("TWO.PIC", PicFile(Text(1, "A") + Draw(3200, 0)));
   for (const char* name : {"ONE.PIC", "TWO.PIC"}) {

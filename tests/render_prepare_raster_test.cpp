@@ -30,15 +30,19 @@ struct SizeCase {
 
 TEST(PrepareRaster, SizesForEveryPrinterAndPreset) {
   const SizeCase cases[] = {
-      {"Half FX HiRes", HalfFor(0, 0, 0), "2*ByteArray( 780 , 39 )= 60840 x", 780, 39, false, 780, 619},
-      {"Half FX LoRes", HalfFor(0, 0, 1), "2*ByteArray( 780 , 20 )= 31200 x", 780, 20, false, 780, 310},
-      {"Half LQ", HalfFor(0, 1, 1), "2*ByteArray( 1170 , 49 )= 114660 x", 1170, 49, false, 1170, 774},
-      {"Half LaserJet HiRes", HalfFor(1, 0, 0), "2*ByteArray( 1290 , 122 )= 314760 x", 1290, 122, true, 1950,
-       1290},
-      {"Half LaserJet LoRes", HalfFor(1, 0, 1), "2*ByteArray( 645 , 61 )= 78690 x", 645, 61, true, 975, 645},
-      {"Full LaserJet HiRes", FullFor(1, 0, 0), "2*ByteArray( 2850 , 132 )= 752400 x", 2850, 132, false, 2850,
-       2100},
-      {"Full FX HiRes", FullFor(0, 0, 0), "2*ByteArray( 840 , 86 )= 144480 x", 840, 86, true, 1368, 840},
+      {"Half FX HiRes", HalfFor(PrinterMode::FxHiRes), "2*ByteArray( 780 , 39 )= 60840 x", 780, 39, false,
+       780, 619},
+      {"Half FX LoRes", HalfFor(PrinterMode::FxLoRes), "2*ByteArray( 780 , 20 )= 31200 x", 780, 20, false,
+       780, 310},
+      {"Half LQ", HalfFor(PrinterMode::Lq), "2*ByteArray( 1170 , 49 )= 114660 x", 1170, 49, false, 1170, 774},
+      {"Half LaserJet HiRes", HalfFor(PrinterMode::LaserJetHiRes), "2*ByteArray( 1290 , 122 )= 314760 x",
+       1290, 122, true, 1950, 1290},
+      {"Half LaserJet LoRes", HalfFor(PrinterMode::LaserJetLoRes), "2*ByteArray( 645 , 61 )= 78690 x", 645,
+       61, true, 975, 645},
+      {"Full LaserJet HiRes", FullFor(PrinterMode::LaserJetHiRes), "2*ByteArray( 2850 , 132 )= 752400 x",
+       2850, 132, false, 2850, 2100},
+      {"Full FX HiRes", FullFor(PrinterMode::FxHiRes), "2*ByteArray( 840 , 86 )= 144480 x", 840, 86, true,
+       1368, 840},
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -63,10 +67,10 @@ TEST(PrepareRaster, SizesForEveryPrinterAndPreset) {
 
 TEST(PrepareRaster, FactorsOfTheHalfPreset) {
   PassBench fx;
-  fx.Prepare(HalfFor(0, 0, 0));
+  fx.Prepare(HalfFor(PrinterMode::FxHiRes));
   EXPECT_FLOAT_EQ(fx.raster.TextAspect, 0.9523077f);
   PassBench lj;
-  lj.Prepare(HalfFor(1, 0, 0));
+  lj.Prepare(HalfFor(PrinterMode::LaserJetHiRes));
   EXPECT_EQ(lj.raster.XScale, 1949.0f / 3200.0f);
 }
 
@@ -78,7 +82,7 @@ TEST(PrepareRaster, RasterWordsRounding) {
     SCOPED_TRACE(c[0]);
     PassBench b;
     // Epson LQ across 1 inch (180 columns); C is the dots down the paper.
-    b.Prepare(Request(0, 1, 1, 1.0f, static_cast<float>(c[0]) / 180.0f, 0));
+    b.Prepare(Request(PrinterMode::Lq, 1.0f, static_cast<float>(c[0]) / 180.0f, 0));
     ASSERT_EQ(b.raster.YDots, c[0]);
     EXPECT_EQ(b.raster.RasterWords, c[1]);
   }
@@ -88,7 +92,7 @@ TEST(PrepareRaster, MemoryLinesInTheConsoleNumberForm) {
   PassBench b;
   b.host.freeMemory = 325632;
   MarkScreen(b.machine());
-  b.Prepare(HalfFor(0, 0, 0));
+  b.Prepare(HalfFor(PrinterMode::FxHiRes));
   EXPECT_EQ(ScreenRow(b.pc->machine, 1).substr(0, 27), "Available memory: 324632 xx");
   EXPECT_EQ(ScreenRow(b.pc->machine, 2).substr(0, 33), "2*ByteArray( 780 , 39 )= 60840 xx");
   EXPECT_EQ(CursorRow(*b.pc), 3);
@@ -98,12 +102,12 @@ TEST(PrepareRaster, MemoryLinesInTheConsoleNumberForm) {
 TEST(PrepareRaster, NeedEqualToFreeFitsOneMoreByteDoesNot) {
   PassBench fits;
   fits.host.freeMemory = 60840 + 1000;
-  EXPECT_FALSE(EndOf([&] { fits.Prepare(HalfFor(0, 0, 0)); }));
+  EXPECT_FALSE(EndOf([&] { fits.Prepare(HalfFor(PrinterMode::FxHiRes)); }));
 
   PassBench refused;
   refused.host.freeMemory = 60840 + 999;
   refused.raster.ByteArray.assign(50000, 0);  // the raster of a previous pass
-  auto end = EndOf([&] { refused.Prepare(HalfFor(0, 0, 0)); });
+  auto end = EndOf([&] { refused.Prepare(HalfFor(PrinterMode::FxHiRes)); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->exitCode, 0);
   EXPECT_EQ(end->fatalNumber, 0);
@@ -118,7 +122,7 @@ TEST(PrepareRaster, NeedEqualToFreeFitsOneMoreByteDoesNot) {
 TEST(PrepareRaster, FullLaserJetIsRefusedOn640K) {
   PassBench b;
   b.host.freeMemory = 640 * 1024;
-  auto end = EndOf([&] { b.Prepare(FullFor(1, 0, 0)); });
+  auto end = EndOf([&] { b.Prepare(FullFor(PrinterMode::LaserJetHiRes)); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->exitCode, 0);
   EXPECT_EQ(ScreenRow(b.pc->machine, 1), "Available memory: 654360");
@@ -136,23 +140,32 @@ TEST(PrepareRaster, MaskTables) {
   struct {
     RasterRequest request;
     BitTable mask;
-  } cases[] = {{HalfFor(0, 0, 0), pairs},    {HalfFor(0, 0, 1), powers},   {HalfFor(0, 1, 1), powers},
-               {HalfFor(1, 0, 0), reversed}, {HalfFor(1, 0, 1), reversed}, {FullFor(1, 0, 1), reversed}};
+  } cases[] = {{HalfFor(PrinterMode::FxHiRes), pairs},
+               {HalfFor(PrinterMode::FxLoRes), powers},
+               {HalfFor(PrinterMode::Lq), powers},
+               {HalfFor(PrinterMode::LaserJetHiRes), reversed},
+               {HalfFor(PrinterMode::LaserJetLoRes), reversed},
+               {FullFor(PrinterMode::LaserJetLoRes), reversed}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.request.printerMode));
     PassBench b;
-    b.Prepare(c.request);
-    EXPECT_EQ(b.raster.MaskTable, c.mask);
-    // A LaserJet overwrites the pair table for the rest of the run; an Epson leaves it.
-    EXPECT_EQ(b.bytePairMask, c.request.PrinterKind ? reversed : pairs);
-    EXPECT_EQ(b.bitValue, powers);
+    // The run's tables stay as start-up made them, also after a LaserJet pass, so a second
+    // pass gets the same mask from them.
+    for (int pass = 1; pass <= 2; ++pass) {
+      b.Prepare(c.request);
+      EXPECT_EQ(b.raster.MaskTable, c.mask) << "pass " << pass;
+      EXPECT_EQ(b.bytePairMask, pairs) << "pass " << pass;
+      EXPECT_EQ(b.bitValue, powers) << "pass " << pass;
+    }
   }
 }
 
 // A zero side either way (a width that rounds to no dots too) leaves nothing to draw on.
 TEST(PrepareRaster, ZeroSideIsDivisionByZero) {
-  for (const RasterRequest& request : {Request(0, 0, 0, 0.0f, 4.3f, 0), Request(1, 0, 0, 0.0f, 4.3f, 0),
-                                       Request(0, 0, 0, 0.0f, 4.3f, -1), Request(0, 0, 0, 6.5f, 0.0f, -1),
-                                       Request(1, 0, 0, 6.5f, 0.0f, 0), Request(0, 1, 1, 6.5f, 0.001f, 0)}) {
+  for (const RasterRequest& request :
+       {Request(PrinterMode::FxHiRes, 0.0f, 4.3f, 0), Request(PrinterMode::LaserJetHiRes, 0.0f, 4.3f, 0),
+        Request(PrinterMode::FxHiRes, 0.0f, 4.3f, -1), Request(PrinterMode::FxHiRes, 6.5f, 0.0f, -1),
+        Request(PrinterMode::LaserJetHiRes, 6.5f, 0.0f, 0), Request(PrinterMode::Lq, 6.5f, 0.001f, 0)}) {
     PassBench b;
     auto end = EndOf([&] { b.Prepare(request); });
     ASSERT_TRUE(end);
@@ -162,8 +175,9 @@ TEST(PrepareRaster, ZeroSideIsDivisionByZero) {
 }
 
 TEST(PrepareRaster, NegativeSideIsSubscriptOutOfRangeAfterTheMemoryLines) {
-  for (const RasterRequest& request : {Request(0, 0, 0, -1.0f, 4.3f, 0), Request(1, 0, 0, -0.01f, 4.3f, 0),
-                                       Request(0, 1, 1, 6.5f, -0.02f, 0)}) {
+  for (const RasterRequest& request :
+       {Request(PrinterMode::FxHiRes, -1.0f, 4.3f, 0), Request(PrinterMode::LaserJetHiRes, -0.01f, 4.3f, 0),
+        Request(PrinterMode::Lq, 6.5f, -0.02f, 0)}) {
     PassBench b;
     auto end = EndOf([&] { b.Prepare(request); });
     ASSERT_TRUE(end);
@@ -175,7 +189,7 @@ TEST(PrepareRaster, NegativeSideIsSubscriptOutOfRangeAfterTheMemoryLines) {
 
 TEST(PrepareRaster, AbsurdSideIsOverflow) {
   PassBench b;
-  auto end = EndOf([&] { b.Prepare(Request(1, 0, 0, 200.0f, 4.3f, 0)); });
+  auto end = EndOf([&] { b.Prepare(Request(PrinterMode::LaserJetHiRes, 200.0f, 4.3f, 0)); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->fatalNumber, 6);
   EXPECT_EQ(ScreenRow(b.pc->machine, 1), "");
@@ -205,7 +219,7 @@ TEST(PrepareRaster, FailedAllocationEndsLikeARefusedSize) {
     PassBench b;
     b.host.freeMemory = 0x7FFFFFFF;
     // 30000 x 30000 dots at 300 dpi: about 112 MB of raster, which passes the check.
-    auto end = EndOf([&] { b.Prepare(Request(1, 0, 0, 100.0f, 100.0f, 0)); });
+    auto end = EndOf([&] { b.Prepare(Request(PrinterMode::LaserJetHiRes, 100.0f, 100.0f, 0)); });
     bool ok = end && end->exitCode == 0 && end->fatalNumber == 0 &&
               ScreenRow(b.pc->machine, 3) == "Print size exceeds memory" && b.raster.RasterLines == 1;
     std::exit(ok ? 0 : 1);
@@ -219,35 +233,35 @@ TEST(SetDot, PlacementPerPrinterAndRotation) {
   struct {
     const char* name;
     RasterRequest request;
-    int X, Y;
+    int x, y;
     int i, j;
     uint16_t word;
   } cases[] = {
-      // Epson FX HiRes, not rotated: i = X, p = Y, pair layout (p = 17: odd, second of word 1).
-      {"FX N", HalfFor(0, 0, 0), 5, 17, 5, 1, 0x0100},
-      // Epson LQ rotated: i = Y, p = X.
-      {"LQ Y", Request(0, 1, 1, 6.5f, 4.3f, -1), 33, 7, 7, 2, 0x0002},
-      // LaserJet not rotated: i = Y, p = X, first dot in the high bit.
-      {"LJ N", HalfFor(1, 0, 0), 16, 3, 3, 1, 0x8000},
-      // LaserJet rotated: i = X, p = YDots - Y.
-      {"LJ Y", Request(1, 0, 0, 6.5f, 4.3f, -1), 4, 1290 - 35, 4, 2, 0x1000},
+      // Epson FX HiRes, not rotated: i = x, p = y, pair layout (p = 17: odd, second of word 1).
+      {"FX N", HalfFor(PrinterMode::FxHiRes), 5, 17, 5, 1, 0x0100},
+      // Epson LQ rotated: i = y, p = x.
+      {"LQ Y", Request(PrinterMode::Lq, 6.5f, 4.3f, -1), 33, 7, 7, 2, 0x0002},
+      // LaserJet not rotated: i = y, p = x, first dot in the high bit.
+      {"LJ N", HalfFor(PrinterMode::LaserJetHiRes), 16, 3, 3, 1, 0x8000},
+      // LaserJet rotated: i = x, p = YDots - y.
+      {"LJ Y", Request(PrinterMode::LaserJetHiRes, 6.5f, 4.3f, -1), 4, 1290 - 35, 4, 2, 0x1000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PassBench b;
     b.Prepare(c.request);
-    SetDot(b.raster, static_cast<int16_t>(c.X), static_cast<int16_t>(c.Y));
+    SetDot(b.raster, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y));
     EXPECT_EQ(b.raster.Word(c.i, c.j), c.word);
     std::vector<uint16_t> once = b.raster.ByteArray;
-    SetDot(b.raster, static_cast<int16_t>(c.X), static_cast<int16_t>(c.Y));
+    SetDot(b.raster, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y));
     EXPECT_EQ(b.raster.ByteArray, once);
-    EXPECT_EQ(SetDots(b.raster), (DotSet{{c.X, c.Y}}));
+    EXPECT_EQ(SetDots(b.raster), (DotSet{{c.x, c.y}}));
   }
 }
 
 TEST(SetDot, LaserJetRotatedCountsFromTheFarEdge) {
   PassBench b;
-  b.Prepare(FullFor(1, 0, 0));
+  b.Prepare(FullFor(PrinterMode::LaserJetHiRes));
   ASSERT_FALSE(b.raster.Transposed);
   SetDot(b.raster, 0, 0);  // p = YDots = 2100: word 131, bit for k = 4
   EXPECT_EQ(b.raster.Word(0, 131), 0x0800);
@@ -257,7 +271,7 @@ TEST(SetDot, LaserJetRotatedCountsFromTheFarEdge) {
 
 TEST(SetDot, OutsideTheRasterIsFatalAndWritesNothing) {
   PassBench b;
-  b.Prepare(HalfFor(0, 0, 0));  // i 0..780, p 0..639
+  b.Prepare(HalfFor(PrinterMode::FxHiRes));  // i 0..780, p 0..639
   const int16_t outside[][2] = {{-1, 0}, {781, 0}, {0, -1}, {0, -15}, {0, 640}, {0, -16}, {-32768, 32767}};
   for (const auto& d : outside) {
     auto end = EndOf([&] { SetDot(b.raster, d[0], d[1]); });

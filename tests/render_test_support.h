@@ -12,13 +12,14 @@
 #include "platform/pc/channels.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/program_end.h"
+#include "plot_presets.h"
 #include "render/render_pass.h"
 #include "test_support.h"
 #include "testing/scripted_host.h"
 
 namespace picpress::test {
 
-using Dot = std::pair<int, int>;  // drawing coordinates (X, Y)
+using Dot = std::pair<int, int>;  // drawing coordinates (x, y)
 using DotSet = std::set<Dot>;
 
 // Every set dot of the raster in drawing coordinates, decoded from the words through the
@@ -38,14 +39,14 @@ inline DotSet SetDots(const PageRaster& r) {
         if (r.Transposed)
           dots.insert({p, i});
         else
-          dots.insert({i, r.LaserJet ? r.YDots - p : p});
+          dots.insert({i, r.laserJet ? r.YDots - p : p});
       }
     }
   }
   return dots;
 }
 
-// An Epson-style raster, not transposed, dot k of a word in bit k: i = X, p = Y.
+// An Epson-style raster, not transposed, dot k of a word in bit k: i = x, p = y.
 inline PageRaster SmallRaster(int xDots, int yDots) {
   PageRaster r;
   r.RasterLines = static_cast<int16_t>(xDots);
@@ -68,18 +69,16 @@ std::optional<ProgramEnd> EndOf(Fn&& fn) {
   return std::nullopt;
 }
 
-inline RasterRequest Request(int kind, int model, int resolution, float w, float h, int rotate) {
-  return RasterRequest{
-      static_cast<int16_t>(kind),  static_cast<int16_t>(model), static_cast<int16_t>(resolution), w, h,
-      static_cast<int16_t>(rotate)};
+inline RasterRequest Request(PrinterMode mode, float w, float h, int rotate) {
+  return RasterRequest{.printerMode = mode, .W = w, .H = h, .RotateFlag = static_cast<int16_t>(rotate)};
 }
 
 // The Half and Full presets for each printer.
-inline RasterRequest HalfFor(int kind, int model, int resolution) {
-  return Request(kind, model, resolution, 6.5f, 4.3f, 0);
+inline RasterRequest HalfFor(PrinterMode mode) {
+  return Request(mode, kHalfPreset.plot.W, kHalfPreset.plot.H, kHalfPreset.rotateFlag);
 }
-inline RasterRequest FullFor(int kind, int model, int resolution) {
-  return Request(kind, model, resolution, 9.5f, 7.0f, -1);
+inline RasterRequest FullFor(PrinterMode mode) {
+  return Request(mode, kFullPreset.plot.W, kFullPreset.plot.H, kFullPreset.rotateFlag);
 }
 
 // One render pass on a scripted machine: the fixed tables, a PIC file opened on channel 1,
@@ -93,7 +92,6 @@ struct PassBench {
   BitTable bytePairMask{};
   PageRaster raster;
   InterpreterState state;
-  std::string escChar = "\x1b";
 
   PassBench() {
     host.currentDirectory = dir.path();
@@ -114,7 +112,7 @@ struct PassBench {
     dir.Write("CHART.PIC", bytes);
     return EndOf([&] {
       OpenFileChannel(machine(), 1, "CHART.PIC");
-      BuildRaster(machine(), 1, escChar, glyphs, raster, state);
+      BuildRaster(machine(), 1, glyphs, raster, state);
     });
   }
   std::optional<ProgramEnd> Pass(const RasterRequest& request, const std::string& bytes) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "plot_presets.h"
 #include "render_test_support.h"
 #include "stream_decoder.h"
 #include "test_support.h"
@@ -16,30 +17,24 @@
 namespace picpress::test {
 namespace {
 
-struct Mode {
+struct ModeCase {
   const char* name;
   const char* answers;  // the four start-up questions
-  RasterRequest request;
+  PrinterMode printerMode;
 };
 
-const Mode kModes[] = {
-    {"LaserJet HiRes", "1\r0\r\r", {1, 0, 0, 0, 0, 0}},
-    {"LaserJet LoRes", "1\r1\r\r", {1, 0, 1, 0, 0, 0}},
-    {"FX HiRes", "0\r0\r0\r\r", {0, 0, 0, 0, 0, 0}},
-    {"FX LoRes", "0\r0\r1\r\r", {0, 0, 1, 0, 0, 0}},
-    {"LQ", "0\r1\r\r", {0, 1, 1, 0, 0, 0}},
+const ModeCase kModes[] = {
+    {"LaserJet HiRes", "1\r0\r\r", PrinterMode::LaserJetHiRes},
+    {"LaserJet LoRes", "1\r1\r\r", PrinterMode::LaserJetLoRes},
+    {"FX HiRes", "0\r0\r0\r\r", PrinterMode::FxHiRes},
+    {"FX LoRes", "0\r0\r1\r\r", PrinterMode::FxLoRes},
+    {"LQ", "0\r1\r\r", PrinterMode::Lq},
 };
 
 struct PlotCase {
   const char* name;
   const char* keys;  // at the plot-size menu
-  float TM, LM, W, H;
-  int16_t rotateFlag;
-};
-
-const PlotCase kSizes[] = {
-    {"Half", "\r", 0.5f, 1.0f, 6.5f, 4.3f, 0},
-    {"Full", " \r", 0.3f, 0.7f, 9.5f, 7.0f, -1},
+  const Preset& preset;
 };
 
 std::string ReadSample(const std::string& name) {
@@ -54,7 +49,7 @@ using PageDots = std::set<std::pair<long, long>>;
 // Where each raster bit lands on the page, from the stream rules alone: a LaserJet row is one
 // dot line, MSB first, from column LM10 / 10 inch; an FX word is two 8-pin passes (1/216 inch
 // apart at HiRes, 24/216 at LoRes); an LQ column is its bytes top down, eight rows each.
-PageDots ExpectedPage(const PageRaster& r, const RasterRequest& q, int lf, int lm10) {
+PageDots ExpectedPage(const PageRaster& r, PrinterMode mode, int lf, int lm10) {
   PageDots dots;
   const int columns = r.RasterLines + 1;
   auto column_x = [&](int i, long x0) { return x0 + (r.Transposed ? r.RasterLines - i : i); };
@@ -63,13 +58,13 @@ PageDots ExpectedPage(const PageRaster& r, const RasterRequest& q, int lf, int l
       uint16_t w = r.Word(i, j);
       for (int bit = 0; bit < 16; ++bit) {
         if (!(w & (1u << bit))) continue;
-        if (q.PrinterKind != 0) {
-          int dpi = q.Resolution == 0 ? 300 : 150;
+        if (IsLaserJet(mode)) {
+          int dpi = mode == PrinterMode::LaserJetHiRes ? 300 : 150;
           long y = lf * dpi / 6 + (r.RasterLines - i);
           long x = lm10 * dpi / 10 + 16 * j + (15 - bit);
           dots.insert({x, y});
-        } else if (q.EpsonModel == 0) {
-          bool hires = q.Resolution == 0;
+        } else if (mode != PrinterMode::Lq) {
+          bool hires = mode == PrinterMode::FxHiRes;
           long wordTop = lf * 36 + (r.RasterWords - j) * (hires ? 24 : 48);
           long y = bit >= 8 ? wordTop + 3 * (15 - bit) : wordTop + (hires ? 1 : 24) + 3 * (7 - bit);
           dots.insert({column_x(i, lm10 * 12), y});
@@ -85,11 +80,13 @@ PageDots ExpectedPage(const PageRaster& r, const RasterRequest& q, int lf, int l
 }
 
 TEST(RoundTrip, EveryModeAndSizePrintsTheBuiltRasterAtItsMargins) {
+  const PlotCase sizes[] = {{"Half", "\r", kHalfPreset}, {"Full", " \r", kFullPreset}};
   TempDir dir;
   dir.Write("BAR.PIC", ReadSample("BAR.PIC"));
-  for (const Mode& mode : kModes) {
-    for (const PlotCase& size : kSizes) {
+  for (const ModeCase& mode : kModes) {
+    for (const PlotCase& size : sizes) {
       SCOPED_TRACE(std::string(mode.name) + " " + size.name);
+      const PlotSize& plot = size.preset.plot;
       ScriptedHost host;
       host.currentDirectory = dir.path();
       host.freeMemory = 10'000'000;
@@ -106,16 +103,14 @@ TEST(RoundTrip, EveryModeAndSizePrintsTheBuiltRasterAtItsMargins) {
       EXPECT_TRUE(decoded.warnings.empty());
       const tools::PageBitmap& page = decoded.pages[0];
 
-      RasterRequest request = mode.request;
-      request.W = size.W;
-      request.H = size.H;
-      request.RotateFlag = size.rotateFlag;
+      const RasterRequest request{
+          .printerMode = mode.printerMode, .W = plot.W, .H = plot.H, .RotateFlag = size.preset.rotateFlag};
       PassBench built;
       ASSERT_FALSE(built.Pass(request, ReadSample("BAR.PIC")));
       const PageRaster& raster = built.raster;
-      int lf = static_cast<int>(std::nearbyint(size.TM * 6.0f));
-      int lm10 = static_cast<int>(std::nearbyint(size.LM * 10.0f));
-      PageDots want = ExpectedPage(raster, request, lf, lm10);
+      int lf = static_cast<int>(std::nearbyint(plot.TM * 6.0f));
+      int lm10 = static_cast<int>(std::nearbyint(plot.LM * 10.0f));
+      PageDots want = ExpectedPage(raster, mode.printerMode, lf, lm10);
       ASSERT_GT(want.size(), 1000u);
       size_t missing = 0;
       for (const auto& [x, y] : want) missing += !tools::PageDot(page, x, y);

@@ -7,6 +7,7 @@
 
 #include "platform/pc/console.h"
 #include "platform/pc/screen_text.h"
+#include "plot_presets.h"
 #include "screen/plot_size.h"
 #include "screen/plot_size_form.h"
 #include "test_support.h"
@@ -89,22 +90,13 @@ struct Bench {
   int16_t flag = 99;
 };
 
-void ExpectHalf(const Bench& b) {
-  EXPECT_EQ(b.plot.TM, 0.5f);
-  EXPECT_EQ(b.plot.LM, 1.0f);
-  EXPECT_EQ(b.plot.W, 6.5f);
-  EXPECT_EQ(b.plot.H, 4.3f);
-  EXPECT_EQ(b.plot.ROTATE, "N");
-  EXPECT_EQ(b.flag, 0);
-}
-
-void ExpectFull(const Bench& b) {
-  EXPECT_EQ(b.plot.TM, 0.3f);
-  EXPECT_EQ(b.plot.LM, 0.7f);
-  EXPECT_EQ(b.plot.W, 9.5f);
-  EXPECT_EQ(b.plot.H, 7.0f);
-  EXPECT_EQ(b.plot.ROTATE, "Y");
-  EXPECT_EQ(b.flag, -1);
+void ExpectPreset(const Bench& b, const test::Preset& want) {
+  EXPECT_EQ(b.plot.TM, want.plot.TM);
+  EXPECT_EQ(b.plot.LM, want.plot.LM);
+  EXPECT_EQ(b.plot.W, want.plot.W);
+  EXPECT_EQ(b.plot.H, want.plot.H);
+  EXPECT_EQ(b.plot.ROTATE, want.plot.ROTATE);
+  EXPECT_EQ(b.flag, want.rotateFlag);
 }
 
 // Cursor at column 1 of the row below the menu, shown again for the questions that follow.
@@ -131,10 +123,7 @@ TEST_P(Menu, ChoosesAPreset) {
   const MenuCase& c = GetParam();
   Bench b;
   b.Keys(c.keys).Run();
-  if (c.full)
-    ExpectFull(b);
-  else
-    ExpectHalf(b);
+  ExpectPreset(b, c.full ? test::kFullPreset : test::kHalfPreset);
   // While the last key was awaited: the bar on the chosen word, the cursor not shown.
   EXPECT_EQ(BarColumn(b.LastWait(), kMenuRow), c.barAtEnter);
   EXPECT_TRUE(b.LastWait().video.CursorHidden());
@@ -163,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PlotSizeScreen, LeftArrowGoesToManualKeepingHalf) {
   Bench b;
   b.Keys({kLeft, kEnter, kEsc}).Run();
-  ExpectHalf(b);
+  ExpectPreset(b, test::kHalfPreset);
   // Manual entry began on TM with Half's values; the bar had left the menu line.
   const Machine& w = b.LastWait();
   EXPECT_EQ(ScreenRow(w, kLabelRow), Label(".5   ", " 1.00", " 6.50", " 4.30", "N"));
@@ -284,7 +273,7 @@ TEST(PlotSizeScreen, RotateField) {
 TEST(PlotSizeScreen, MenuOnTheLastRowScrolls) {
   Bench b(24);
   b.Keys({kRight, kEnter}).Run();
-  ExpectFull(b);
+  ExpectPreset(b, test::kFullPreset);
   // While waiting the menu stood on row 25; the final line end scrolled everything up one.
   EXPECT_EQ(ScreenRow(b.LastWait(), 23), kTitle);
   EXPECT_EQ(ScreenRow(b.LastWait(), 24), kFullLabel);
@@ -311,9 +300,9 @@ TEST(PlotSizeScreen, EachCallStartsOnHalf) {
   Bench b(0, Adapter::Mda);
   b.Keys({kRight, kEnter, kEnter});
   PlotSizeScreen(b.pc, b.plot, b.flag);
-  ExpectFull(b);
+  ExpectPreset(b, test::kFullPreset);
   b.Run();
-  ExpectHalf(b);
+  ExpectPreset(b, test::kHalfPreset);
   EXPECT_EQ(ScreenRow(b.Now(), 2), kFullLabel);
   EXPECT_EQ(ScreenRow(b.Now(), 5), kHalfLabel);
   ExpectLeftBelow(b, 6);
@@ -358,17 +347,9 @@ struct WholeRun {
   }
 };
 
-std::vector<std::string> Lines(const std::string& screen) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = screen.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(screen.substr(start, end - start));
-  return lines;
-}
-
 // The plot-size lines of a run's screen, and the line after the menu.
 void ExpectPlotLines(const test::RunResult& r, const std::string& label) {
-  std::vector<std::string> lines = Lines(r.screen);
+  std::vector<std::string> lines = test::Lines(r.screen);
   size_t menu = 0;
   while (menu < lines.size() && lines[menu] != kMenu) ++menu;
   ASSERT_LT(menu + 1, lines.size()) << r.screen;

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <random>
+#include <sstream>
 
 #include "control/run.h"
 #include "platform/pc/pc.h"
@@ -35,6 +36,14 @@ RunResult RunWith(ScriptedHost& host) {
   result.exitCode = RunProgram(host);
   result.screen = ScreenText(host.screen);
   return result;
+}
+
+std::vector<std::string> Lines(const std::string& screen) {
+  std::vector<std::string> lines;
+  std::stringstream in(screen);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
 }
 
 std::string PicFile(const std::string& commands) {

@@ -2,6 +2,7 @@
 // Helpers for whole-program runs on the scripted host.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "testing/scripted_host.h"
 
@@ -29,5 +30,8 @@ RunResult RunWith(ScriptedHost& host);
 
 // A minimal PIC file: the 17-byte header, the commands, the end command.
 std::string PicFile(const std::string& commands);
+
+// A screen's text (a run's, or a tmux pane's) as lines, trailing empty lines dropped.
+std::vector<std::string> Lines(const std::string& screen);
 
 }  // namespace picpress::test

@@ -48,14 +48,6 @@ std::string ReadFile(const std::filesystem::path& path) {
   return bytes.str();
 }
 
-std::vector<std::string> Lines(const std::string& screen) {
-  std::vector<std::string> lines;
-  std::stringstream in(screen);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return lines;
-}
-
 bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds patience) {
   auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {

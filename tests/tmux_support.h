@@ -25,8 +25,6 @@ std::string Shell(const std::string& command, int* status = nullptr);
 bool HaveTmux();
 // The file's bytes; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
-// The pane's text lines, trailing empty lines dropped.
-std::vector<std::string> Lines(const std::string& screen);
 
 // Polls `done` every 20 ms; false when it is still false after `patience`.
 bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds patience = kTmuxPatience);

@@ -31,7 +31,6 @@ std::string AskFileName(Run& run) {
 void MainLoop(Run& run) {
   Pc& pc = run.pc;
   for (;;) {
-    run.passResolution = run.setup.Resolution;
     int16_t found = 0;
     FileExists(pc, "*.PIC", found);
     if (found) ShowDirectoryListing(pc, "*.PIC");

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "render/printer_mode.h"
+
 namespace picpress {
 
 struct PrinterSetup {
@@ -12,5 +14,8 @@ struct PrinterSetup {
   std::string PortName = "LPT1";
   std::string EjectAnswer;  // of the current file; "Y" asks for a form feed
 };
+
+// The printer mode the three numeric answers name; each counts only as zero or not.
+PrinterMode PrinterModeOf(const PrinterSetup& setup);
 
 }  // namespace picpress

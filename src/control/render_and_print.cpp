@@ -4,15 +4,17 @@
 namespace picpress {
 
 void RenderAndPrint(Run& run) {
-  RasterRequest request{
-      run.setup.PrinterKind, run.setup.EpsonModel, run.passResolution, run.plot.W, run.plot.H,
-      run.RotateFlag};
+  const RasterRequest request{
+      .printerMode = run.printerMode, .W = run.plot.W, .H = run.plot.H, .RotateFlag = run.RotateFlag};
   PrepareRaster(run.pc, request, run.BitValue, run.BytePairMask, run.raster);
   // Every pass starts as the first one does, whatever the previous chart left behind.
   run.interpreter = InterpreterState{};
-  BuildRaster(run.pc, kPicChannel, run.EscChar, run.glyphTable, run.raster, run.interpreter);
-  PrintRequest print{run.setup.PortName, run.setup.EjectAnswer, run.EscChar,          run.plot.TM,
-                     run.LM10,           run.setup.PrinterKind, run.setup.EpsonModel, run.passResolution};
+  BuildRaster(run.pc, kPicChannel, run.glyphTable, run.raster, run.interpreter);
+  const PrintRequest print{.printerMode = run.printerMode,
+                           .PortName = run.setup.PortName,
+                           .TM = run.plot.TM,
+                           .LM10 = run.LM10,
+                           .EjectAnswer = run.setup.EjectAnswer};
   PrintRaster(run.pc, kPicChannel, print, run.raster);
 }
 

@@ -20,7 +20,7 @@ struct Run {
   explicit Run(Pc& p) : pc(p) {}
   Pc& pc;
   PrinterSetup setup;
-  std::string EscChar;
+  PrinterMode printerMode = PrinterMode::FxHiRes;  // from the answers, once
   GlyphTable glyphTable;
   BitTable BitValue{};
   BitTable BytePairMask{};
@@ -28,14 +28,13 @@ struct Run {
   PlotSize plot;
   int16_t RotateFlag = 0;
   int16_t LM10 = 0;
-  int16_t passResolution = 0;
   std::string fileName;
   // The pass.
   PageRaster raster;
   InterpreterState interpreter;
 };
 
-// Start-up: the fixed tables, EscChar, the banner and the printer questions.
+// Start-up: the fixed tables, the banner, the printer questions and the printer mode.
 void StartUp(Run& run);
 // The main loop; never returns (the program ends inside it).
 [[noreturn]] void MainLoop(Run& run);

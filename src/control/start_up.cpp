@@ -12,7 +12,6 @@ void StartUp(Run& run) {
   FillGlyphTable(run.glyphTable);
   FillBitValue(run.BitValue);
   FillBytePairMask(run.BytePairMask);
-  run.EscChar = std::string(1, '\x1b');
   ConsoleWriteLine(pc, kBanner);
 
   PrinterSetup& setup = run.setup;
@@ -25,6 +24,7 @@ void StartUp(Run& run) {
   setup.PortName = "LPT1";
   std::string port = InputText(pc, "Select LPT(1,2,3..) port: ");
   if (!port.empty()) setup.PortName[3] = port[0];
+  run.printerMode = PrinterModeOf(setup);
 }
 
 }  // namespace picpress

@@ -6,23 +6,22 @@
 namespace picpress {
 namespace {
 
-std::string PaperFeed(const std::string& escChar, int k) {
-  return "\r" + escChar + "J" + std::string(1, static_cast<char>(k));
+std::string PaperFeed(int k) {
+  return "\r" + kEscChar + "J" + std::string(1, static_cast<char>(k));
 }
 
 }  // namespace
 
-std::string EpsonFxGraphicsCommand(const std::string& escChar, int16_t lm10, const PageRaster& raster) {
-  return LeftMarginBlanks(lm10) + escChar + "L" + CountBytes(raster.RasterLines + 1);
+std::string EpsonFxGraphicsCommand(int16_t lm10, const PageRaster& raster) {
+  return LeftMarginBlanks(lm10) + kEscChar + "L" + CountBytes(raster.RasterLines + 1);
 }
 
-void SendEpsonFxBody(Pc& pc, int channel, const std::string& escChar, int16_t lm10, bool hiRes,
-                     const PageRaster& raster) {
-  const std::string g = EpsonFxGraphicsCommand(escChar, lm10, raster);
-  const std::string firstFeed = PaperFeed(escChar, hiRes ? 1 : 24);
-  const std::string secondFeed = PaperFeed(escChar, hiRes ? 23 : 24);
+void SendEpsonFxBody(Pc& pc, int channel, int16_t lm10, bool hiRes, const PageRaster& raster) {
+  const std::string g = EpsonFxGraphicsCommand(lm10, raster);
+  const std::string firstFeed = PaperFeed(hiRes ? 1 : 24);
+  const std::string secondFeed = PaperFeed(hiRes ? 23 : 24);
   for (int j = raster.RasterWords; j >= 0; --j) {
-    if (EscPressed(pc, escChar)) return;
+    if (EscPressed(pc)) return;
     WriteRecords(pc, channel, g);
     for (int k = 0; k <= raster.RasterLines; ++k)
       WriteRecord(pc, channel, HighByte(raster.Word(EpsonColumn(raster, k), j)));

@@ -9,10 +9,9 @@
 namespace picpress {
 
 // LM10 blanks, then ESC "L" nL nH for RasterLines + 1 columns.
-std::string EpsonFxGraphicsCommand(const std::string& escChar, int16_t lm10, const PageRaster& raster);
+std::string EpsonFxGraphicsCommand(int16_t lm10, const PageRaster& raster);
 // Words from RasterWords down to 0: the high bytes, a small feed, the low bytes, the rest of
 // the word's feed (1 + 23 at HiRes, 24 + 24 at LoRes, in 1/216 inch). Esc before a word stops.
-void SendEpsonFxBody(Pc& pc, int channel, const std::string& escChar, int16_t lm10, bool hiRes,
-                     const PageRaster& raster);
+void SendEpsonFxBody(Pc& pc, int channel, int16_t lm10, bool hiRes, const PageRaster& raster);
 
 }  // namespace picpress

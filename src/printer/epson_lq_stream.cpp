@@ -5,8 +5,9 @@
 
 namespace picpress {
 
-std::string EpsonLqGraphicsCommand(const std::string& escChar, int16_t lm10, const PageRaster& raster) {
-  return LeftMarginBlanks(lm10) + escChar + "*" + std::string(1, '\x27') + CountBytes(raster.RasterLines + 1);
+std::string EpsonLqGraphicsCommand(int16_t lm10, const PageRaster& raster) {
+  return LeftMarginBlanks(lm10) + kEscChar + "*" + std::string(1, '\x27') +
+         CountBytes(raster.RasterLines + 1);
 }
 
 uint8_t LqColumnByte(const PageRaster& raster, int i, int b) {
@@ -16,14 +17,13 @@ uint8_t LqColumnByte(const PageRaster& raster, int i, int b) {
   return b % 2 == 0 ? HighByte(word) : LowByte(word);
 }
 
-void SendEpsonLqBody(Pc& pc, int channel, const std::string& escChar, int16_t lm10,
-                     const PageRaster& raster) {
-  WriteRecords(pc, channel, escChar + "3" + std::string(1, '\x18'));
-  const std::string g = EpsonLqGraphicsCommand(escChar, lm10, raster);
+void SendEpsonLqBody(Pc& pc, int channel, int16_t lm10, const PageRaster& raster) {
+  WriteRecords(pc, channel, kEscChar + "3" + std::string(1, '\x18'));
+  const std::string g = EpsonLqGraphicsCommand(lm10, raster);
   const int columnBytes = 2 * (raster.RasterWords + 1);
   const int bands = (columnBytes + 2) / 3;
   for (int band = 0; band < bands; ++band) {
-    if (EscPressed(pc, escChar)) return;
+    if (EscPressed(pc)) return;
     WriteRecords(pc, channel, g);
     for (int k = 0; k <= raster.RasterLines; ++k) {
       int i = EpsonColumn(raster, k);

@@ -5,23 +5,22 @@
 
 namespace picpress {
 
-std::string LaserJetResolutionCommand(const std::string& escChar, int16_t resolution) {
-  return escChar + (resolution == 0 ? "*t300R" : "*t150R");
+std::string LaserJetResolutionCommand(bool hiRes) {
+  return kEscChar + (hiRes ? "*t300R" : "*t150R");
 }
 
-std::string LaserJetRowHeader(const std::string& escChar, int16_t lm10, int16_t rasterWords) {
+std::string LaserJetRowHeader(int16_t lm10, int16_t rasterWords) {
   // Decimal without a sign: a negative margin starts the row at column 0.
   int column = lm10 > 0 ? lm10 : 0;
   int rowBytes = rasterWords >= 0 ? 2 * (rasterWords + 1) : 0;
-  return escChar + "*rB" + escChar + "&a" + std::to_string(column) + "C" + escChar + "*r1A" + escChar + "*b" +
-         std::to_string(rowBytes) + "W";
+  return kEscChar + "*rB" + kEscChar + "&a" + std::to_string(column) + "C" + kEscChar + "*r1A" + kEscChar +
+         "*b" + std::to_string(rowBytes) + "W";
 }
 
-void SendLaserJetBody(Pc& pc, int channel, const std::string& escChar, int16_t lm10,
-                      const PageRaster& raster) {
-  const std::string header = LaserJetRowHeader(escChar, lm10, raster.RasterWords);
+void SendLaserJetBody(Pc& pc, int channel, int16_t lm10, const PageRaster& raster) {
+  const std::string header = LaserJetRowHeader(lm10, raster.RasterWords);
   for (int r = raster.RasterLines; r >= 0; --r) {
-    if (EscPressed(pc, escChar)) return;
+    if (EscPressed(pc)) return;
     WriteRecords(pc, channel, header);
     for (int j = 0; j <= raster.RasterWords; ++j) {
       uint16_t word = raster.Word(r, j);

@@ -8,12 +8,11 @@
 
 namespace picpress {
 
-// ESC "*t300R" at HiRes (Resolution 0), ESC "*t150R" otherwise.
-std::string LaserJetResolutionCommand(const std::string& escChar, int16_t resolution);
+// ESC "*t300R" at HiRes, ESC "*t150R" at LoRes.
+std::string LaserJetResolutionCommand(bool hiRes);
 // ESC "*rB" ESC "&a" L "C" ESC "*r1A" ESC "*b" B "W": back to the left margin, then one row.
-std::string LaserJetRowHeader(const std::string& escChar, int16_t lm10, int16_t rasterWords);
+std::string LaserJetRowHeader(int16_t lm10, int16_t rasterWords);
 // Rows from RasterLines down to 0, each with the row header; Esc before a row stops.
-void SendLaserJetBody(Pc& pc, int channel, const std::string& escChar, int16_t lm10,
-                      const PageRaster& raster);
+void SendLaserJetBody(Pc& pc, int channel, int16_t lm10, const PageRaster& raster);
 
 }  // namespace picpress

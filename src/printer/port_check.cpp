@@ -31,11 +31,9 @@ void CheckPrinterPort(Pc& pc, const std::string& portName) {
     RescanPrinterPorts(pc);
     if (PrinterReady(pc, portName)) return;
     ConsoleWriteLine(pc, "Printer off!... Abort,Ignore,Retry");
-    std::string key = WaitForKey(pc);
-    for (char& c : key)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (key == "A") EndProgram();
-    if (key != "R") return;
+    const PcKey key = WaitForKey(pc);
+    if (key.IsChar('A') || key.IsChar('a')) EndProgram();
+    if (!key.IsChar('R') && !key.IsChar('r')) return;
   }
 }
 

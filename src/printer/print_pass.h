@@ -6,6 +6,7 @@
 
 #include "platform/pc/pc.h"
 #include "render/page_raster.h"
+#include "render/printer_mode.h"
 
 namespace picpress {
 
@@ -13,14 +14,11 @@ namespace picpress {
 void CheckPrinterPort(Pc& pc, const std::string& portName);
 
 struct PrintRequest {
+  PrinterMode printerMode = PrinterMode::FxHiRes;
   std::string PortName;
-  std::string EjectAnswer;
-  std::string EscChar;
   float TM = 0;
   int16_t LM10 = 0;
-  int16_t PrinterKind = 0;
-  int16_t EpsonModel = 0;
-  int16_t Resolution = 0;  // the pass copy
+  std::string EjectAnswer;
 };
 
 // "Printing", then the device opened on `channel`: top margin, body, end block, close.

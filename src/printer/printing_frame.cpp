@@ -9,27 +9,26 @@
 namespace picpress {
 
 void PrintRaster(Pc& pc, int channel, const PrintRequest& request, const PageRaster& raster) {
-  const std::string& esc = request.EscChar;
-  const bool laserJet = request.PrinterKind != 0;
+  const bool laserJet = IsLaserJet(request.printerMode);
   ConsoleWrite(pc, "Printing");
   // A long print should not leave the screen behind the program.
   pc.host.Present(pc.machine);
   OpenDeviceChannel(pc, channel, request.PortName);
 
   std::string topMargin = TopMarginLineFeeds(request.TM);
-  if (laserJet) topMargin += LaserJetResolutionCommand(esc, request.Resolution);
+  if (laserJet) topMargin += LaserJetResolutionCommand(IsHiRes(request.printerMode));
   WriteRecords(pc, channel, topMargin);
 
   if (laserJet) {
-    SendLaserJetBody(pc, channel, esc, request.LM10, raster);
-  } else if (request.EpsonModel != 0) {
-    SendEpsonLqBody(pc, channel, esc, request.LM10, raster);
+    SendLaserJetBody(pc, channel, request.LM10, raster);
+  } else if (request.printerMode == PrinterMode::Lq) {
+    SendEpsonLqBody(pc, channel, request.LM10, raster);
   } else {
-    SendEpsonFxBody(pc, channel, esc, request.LM10, request.Resolution == 0, raster);
+    SendEpsonFxBody(pc, channel, request.LM10, IsHiRes(request.printerMode), raster);
   }
 
   // Sent after an Esc stop too, so the printer is never left in graphics or a changed spacing.
-  std::string endBlock = laserJet ? esc + "*rB" : esc + "2";
+  std::string endBlock = laserJet ? kEscChar + "*rB" : kEscChar + "2";
   if (request.EjectAnswer == "Y") endBlock += '\x0C';
   WriteRecords(pc, channel, endBlock);
   CloseAllChannels(pc);

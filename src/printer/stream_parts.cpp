@@ -5,8 +5,9 @@
 
 namespace picpress {
 
-bool EscPressed(Pc& pc, const std::string& escChar) {
-  return PollKey(pc) == escChar;
+bool EscPressed(Pc& pc) {
+  const std::optional<PcKey> key = PollKey(pc);
+  return key && key->IsChar(kEscKey);
 }
 
 std::string TopMarginLineFeeds(float tm) {

@@ -8,8 +8,11 @@
 
 namespace picpress {
 
+// The first byte of every printer command.
+inline const std::string kEscChar(1, '\x1b');
+
 // Looks for a waiting key without waiting: true when it is Esc; any other key is dropped.
-bool EscPressed(Pc& pc, const std::string& escChar);
+bool EscPressed(Pc& pc);
 
 // T = Nearest(TM x 6) line feeds; a negative margin sends none.
 std::string TopMarginLineFeeds(float tm);

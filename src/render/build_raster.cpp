@@ -40,46 +40,46 @@ struct Interpreter {
   const GlyphTable& glyphs;
   InterpreterState& state;
 
-  void Convert(RawPoint p, int16_t& X, int16_t& Y) const {
-    X = Nearest(static_cast<float>(p.x) * raster.XScale);
-    Y = Nearest(static_cast<float>(p.y) * raster.YScale);
+  void Convert(RawPoint p, int16_t& x, int16_t& y) const {
+    x = Nearest(static_cast<float>(p.x) * raster.XScale);
+    y = Nearest(static_cast<float>(p.y) * raster.YScale);
   }
-  void MoveTo(RawPoint p) { Convert(p, state.CurX, state.CurY); }
+  void MoveTo(RawPoint p) { Convert(p, state.curX, state.curY); }
   void LineTo(RawPoint p) {
-    int16_t X;
-    int16_t Y;
-    Convert(p, X, Y);
-    LineToDots(X, Y);
+    int16_t x;
+    int16_t y;
+    Convert(p, x, y);
+    LineToDots(x, y);
   }
-  void LineToDots(int16_t X, int16_t Y) {
-    DrawLine(raster, state.CurX, state.CurY, X, Y);
-    state.CurX = X;
-    state.CurY = Y;
+  void LineToDots(int16_t x, int16_t y) {
+    DrawLine(raster, state.curX, state.curY, x, y);
+    state.curX = x;
+    state.curY = y;
   }
 
   // 0x30 closes the figure through every point; 0xD0 draws only to its third point and back.
   void Polyline(const std::vector<RawPoint>& points, bool onlyThird) {
     MoveTo(points[0]);
-    const int16_t firstX = state.CurX;
-    const int16_t firstY = state.CurY;
+    const int16_t firstX = state.curX;
+    const int16_t firstY = state.curY;
     for (size_t m = 1; m < points.size(); ++m) {
       if (!onlyThird) {
         LineTo(points[m]);
         continue;
       }
       // Points that get no line are still converted: an overflowing one is fatal all the same.
-      int16_t X;
-      int16_t Y;
-      Convert(points[m], X, Y);
-      if (m == 2) LineToDots(X, Y);
+      int16_t x;
+      int16_t y;
+      Convert(points[m], x, y);
+      if (m == 2) LineToDots(x, y);
     }
     LineToDots(firstX, firstY);
   }
 
   void Text(uint8_t code, const std::string& text) {
     const TextPlacement place =
-        PlaceText(raster, code, static_cast<int>(text.size()), state.CurX, state.CurY, state.TextSize);
-    DrawText(raster, glyphs, text, place.X, place.Y, place.size, place.vertical);
+        PlaceText(raster, code, static_cast<int>(text.size()), state.curX, state.curY, state.TextSize);
+    DrawText(raster, glyphs, text, place.x, place.y, place.size, place.vertical);
   }
 };
 
@@ -100,15 +100,14 @@ void EndPicture(Pc& pc) {
 
 }  // namespace
 
-void BuildRaster(Pc& pc, int channel, const std::string& escChar, const GlyphTable& glyphs,
-                 PageRaster& raster, InterpreterState& state) {
+void BuildRaster(Pc& pc, int channel, const GlyphTable& glyphs, PageRaster& raster, InterpreterState& state) {
   ConsoleWriteLine(pc, "<Esc> to abort");
   ConsoleWrite(pc, "Building ByteArray");
   PicReader in{pc, channel};
   Interpreter draw{raster, glyphs, state};
   for (;;) {
-    const std::string key = PollKey(pc);
-    if (!key.empty() && key == escChar) EndProgram();
+    const std::optional<PcKey> key = PollKey(pc);
+    if (key && key->IsChar(kEscKey)) EndProgram();
 
     const uint8_t code = in.Byte();
     // Every command's operands are read before it acts, so that a file cut short inside a

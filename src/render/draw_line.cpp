@@ -26,15 +26,15 @@ void WalkMajorAxis(int16_t major0, int16_t minor0, int16_t dMajor, int16_t dMino
 
 }  // namespace
 
-void DrawLine(PageRaster& raster, int16_t X0, int16_t Y0, int16_t X1, int16_t Y1) {
-  SetDot(raster, X0, Y0);
-  const int16_t dx = Sub16(X1, X0);
-  const int16_t dy = Sub16(Y1, Y0);
+void DrawLine(PageRaster& raster, int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
+  SetDot(raster, x0, y0);
+  const int16_t dx = Sub16(x1, x0);
+  const int16_t dy = Sub16(y1, y0);
   // x is the major axis only when strictly longer; a 45-degree line steps along y.
   if (Abs16(dx) > Abs16(dy)) {
-    WalkMajorAxis(X0, Y0, dx, dy, [&](int16_t x, int16_t y) { SetDot(raster, x, y); });
+    WalkMajorAxis(x0, y0, dx, dy, [&](int16_t x, int16_t y) { SetDot(raster, x, y); });
   } else {
-    WalkMajorAxis(Y0, X0, dy, dx, [&](int16_t y, int16_t x) { SetDot(raster, x, y); });
+    WalkMajorAxis(y0, x0, dy, dx, [&](int16_t y, int16_t x) { SetDot(raster, x, y); });
   }
 }
 

@@ -6,8 +6,8 @@
 
 namespace picpress {
 
-// Sets n + 1 dots from (X0, Y0) to (X1, Y1), stepping along the longer axis (y when the two
+// Sets n + 1 dots from (x0, y0) to (x1, y1), stepping along the longer axis (y when the two
 // are equal). No clipping: a dot outside the raster is fatal error 9.
-void DrawLine(PageRaster& raster, int16_t X0, int16_t Y0, int16_t X1, int16_t Y1);
+void DrawLine(PageRaster& raster, int16_t x0, int16_t y0, int16_t x1, int16_t y1);
 
 }  // namespace picpress

@@ -13,8 +13,8 @@ using DotGrid = std::array<std::array<bool, 11>, 11>;
 
 struct Pen {
   PageRaster& raster;
-  int16_t X;
-  int16_t Y;
+  int16_t x;
+  int16_t y;
   bool vertical;
 
   // A dot at absolute drawing coordinates, dropped when it lies off the raster.
@@ -25,9 +25,9 @@ struct Pen {
   // A dot at offset (u along the text, v up the glyph) from the anchor.
   void PlaceOffset(int16_t u, int16_t v) const {
     if (vertical)
-      Place(Sub16(X, v), Add16(Y, u));
+      Place(Sub16(x, v), Add16(y, u));
     else
-      Place(Add16(X, u), Add16(Y, v));
+      Place(Add16(x, u), Add16(y, v));
   }
 };
 
@@ -36,8 +36,8 @@ int CodeOf(unsigned char byte) {
 }
 
 void DrawGlyphDots(const Pen& pen, const GlyphTable& glyphs, int code, float s, DotGrid& grid) {
-  const float x = static_cast<float>(pen.X);
-  const float y = static_cast<float>(pen.Y);
+  const float x = static_cast<float>(pen.x);
+  const float y = static_cast<float>(pen.y);
   int k = 0;
   int w = 0;
   uint16_t word = glyphs.words[code][0];
@@ -86,12 +86,12 @@ void DrawStrokes(const Pen& pen, float s, const DotGrid& grid) {
 
 }  // namespace
 
-void DrawText(PageRaster& raster, const GlyphTable& glyphs, std::string_view text, int16_t X, int16_t Y,
+void DrawText(PageRaster& raster, const GlyphTable& glyphs, std::string_view text, int16_t x, int16_t y,
               float s, bool vertical) {
-  if (vertical) X = Nearest(static_cast<float>(X) + s * 9.0f);
-  const float x0 = static_cast<float>(X);
-  const float y0 = static_cast<float>(Y);
-  Pen pen{raster, X, Y, vertical};
+  if (vertical) x = Nearest(static_cast<float>(x) + s * 9.0f);
+  const float x0 = static_cast<float>(x);
+  const float y0 = static_cast<float>(y);
+  Pen pen{raster, x, y, vertical};
   for (size_t i = 1; i <= text.size(); ++i) {
     const int code = CodeOf(static_cast<unsigned char>(text[i - 1]));
     DotGrid grid{};
@@ -100,9 +100,9 @@ void DrawText(PageRaster& raster, const GlyphTable& glyphs, std::string_view tex
     // Recomputed from the start so that rounding does not accumulate along the text.
     const float advance = (static_cast<float>(i) * s) * 6.0f;
     if (vertical)
-      pen.Y = Nearest(advance + y0);
+      pen.y = Nearest(advance + y0);
     else
-      pen.X = Nearest(advance + x0);
+      pen.x = Nearest(advance + x0);
   }
 }
 

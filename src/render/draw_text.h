@@ -9,9 +9,9 @@
 
 namespace picpress {
 
-// (X, Y) anchors the first character cell; s is the glyph step in dots. Vertical text reads
-// toward larger Y with the glyph tops toward smaller X.
-void DrawText(PageRaster& raster, const GlyphTable& glyphs, std::string_view text, int16_t X, int16_t Y,
+// (x, y) anchors the first character cell; s is the glyph step in dots. Vertical text reads
+// toward larger y with the glyph tops toward smaller x.
+void DrawText(PageRaster& raster, const GlyphTable& glyphs, std::string_view text, int16_t x, int16_t y,
               float s, bool vertical);
 
 }  // namespace picpress

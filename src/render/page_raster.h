@@ -14,7 +14,7 @@ struct PageRaster {
   int16_t RasterLines = 1;  // upper bound of the first index
   int16_t RasterWords = 1;  // upper bound of the second index
   bool Transposed = false;
-  bool LaserJet = false;  // with Transposed clear, SetDot counts p from the far edge (YDots - Y)
+  bool laserJet = false;  // with Transposed clear, SetDot counts p from the far edge (YDots - y)
   int16_t XDots = 0;
   int16_t YDots = 0;
   float XScale = 0;
@@ -22,7 +22,8 @@ struct PageRaster {
   float TextScale = 0;
   float TextAspect = 0;
   BitTable MaskTable{};
-  // (RasterLines + 1) x (RasterWords + 1) words in one allocation, row-major by first index.
+  // Despite its name a vector of 16-bit words, sixteen dots to a word: (RasterLines + 1) x
+  // (RasterWords + 1) of them in one allocation, row-major by first index.
   std::vector<uint16_t> ByteArray = std::vector<uint16_t>(4, 0);
 
   uint16_t& Word(int i, int j) { return ByteArray[static_cast<std::size_t>(i) * (RasterWords + 1) + j]; }

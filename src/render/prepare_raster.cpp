@@ -15,10 +15,20 @@ struct DotsPerInch {
   float vertical;
 };
 
-DotsPerInch ResolutionFor(const RasterRequest& r) {
-  if (r.PrinterKind != 0) return r.Resolution == 0 ? DotsPerInch{300, 300} : DotsPerInch{150, 150};
-  if (r.EpsonModel != 0) return {180, 180};
-  return r.Resolution == 0 ? DotsPerInch{120, 144} : DotsPerInch{120, 72};
+DotsPerInch ResolutionFor(PrinterMode mode) {
+  switch (mode) {
+    case PrinterMode::LaserJetHiRes:
+      return {300, 300};
+    case PrinterMode::LaserJetLoRes:
+      return {150, 150};
+    case PrinterMode::FxHiRes:
+      return {120, 144};
+    case PrinterMode::FxLoRes:
+      return {120, 72};
+    case PrinterMode::Lq:
+      break;
+  }
+  return {180, 180};
 }
 
 [[noreturn]] void RefuseSize(Pc& pc) {
@@ -28,24 +38,22 @@ DotsPerInch ResolutionFor(const RasterRequest& r) {
 
 }  // namespace
 
-void PrepareRaster(Pc& pc, const RasterRequest& request, BitTable& bitValue, BitTable& bytePairMask,
-                   PageRaster& raster) {
-  const bool laserJet = request.PrinterKind != 0;
+void PrepareRaster(Pc& pc, const RasterRequest& request, const BitTable& bitValue,
+                   const BitTable& bytePairMask, PageRaster& raster) {
+  const bool laserJet = IsLaserJet(request.printerMode);
   const bool rotated = request.RotateFlag != 0;
   const float paperWidth = rotated ? request.H : request.W;
   const float paperHeight = rotated ? request.W : request.H;
 
-  const DotsPerInch dpi = ResolutionFor(request);
-  bool transposed;
-  if (laserJet) {
-    transposed = !rotated;
-    // Once a LaserJet is chosen the pair layout is never needed again.
-    for (int k = 0; k < 16; ++k) bytePairMask[k] = bitValue[15 - k];
-  } else {
-    transposed = rotated;
-  }
-  const bool pairLayout = laserJet || (request.EpsonModel == 0 && request.Resolution == 0);
-  const BitTable maskTable = pairLayout ? bytePairMask : bitValue;
+  const DotsPerInch dpi = ResolutionFor(request.printerMode);
+  const bool transposed = laserJet ? !rotated : rotated;
+  // The pass's own copy of the pair table: a LaserJet rewrites it so that the first dot of a
+  // word is its top bit, and the run's table stays as start-up made it.
+  BitTable pairMask = bytePairMask;
+  if (laserJet)
+    for (int k = 0; k < 16; ++k) pairMask[k] = bitValue[15 - k];
+  const bool pairLayout = laserJet || request.printerMode == PrinterMode::FxHiRes;
+  const BitTable maskTable = pairLayout ? pairMask : bitValue;
 
   const int16_t dotsAcross = Nearest(dpi.horizontal * paperWidth);
   const int16_t dotsDown = Nearest(dpi.vertical * paperHeight);
@@ -79,7 +87,7 @@ void PrepareRaster(Pc& pc, const RasterRequest& request, BitTable& bitValue, Bit
   raster.RasterLines = rasterLines;
   raster.RasterWords = rasterWords;
   raster.Transposed = transposed;
-  raster.LaserJet = laserJet;
+  raster.laserJet = laserJet;
   raster.MaskTable = maskTable;
 
   raster.XDots = transposed ? c : rasterLines;

@@ -7,14 +7,13 @@
 #include "render/bit_tables.h"
 #include "render/glyph_table.h"
 #include "render/page_raster.h"
+#include "render/printer_mode.h"
 
 namespace picpress {
 
 // What PrepareRaster reads of the printer set-up and the plot size.
 struct RasterRequest {
-  int16_t PrinterKind = 0;
-  int16_t EpsonModel = 0;
-  int16_t Resolution = 0;  // the pass copy
+  PrinterMode printerMode = PrinterMode::FxHiRes;
   float W = 0;
   float H = 0;
   int16_t RotateFlag = 0;
@@ -22,19 +21,18 @@ struct RasterRequest {
 
 // The interpreter's state.
 struct InterpreterState {
-  int16_t CurX = 0;
-  int16_t CurY = 0;
+  int16_t curX = 0;
+  int16_t curY = 0;
   float TextSize = 0;
 };
 
 // Sizes, checks and clears ByteArray and computes the pass values; writes the two memory
-// lines. Ends the program when the raster does not fit.
-void PrepareRaster(Pc& pc, const RasterRequest& request, BitTable& bitValue, BitTable& bytePairMask,
-                   PageRaster& raster);
+// lines. Ends the program when the raster does not fit. The two tables are only read.
+void PrepareRaster(Pc& pc, const RasterRequest& request, const BitTable& bitValue,
+                   const BitTable& bytePairMask, PageRaster& raster);
 
 // Reads the PIC file open on `channel` to its end command and draws it; closes the file.
 // Esc ends the program.
-void BuildRaster(Pc& pc, int channel, const std::string& escChar, const GlyphTable& glyphs,
-                 PageRaster& raster, InterpreterState& state);
+void BuildRaster(Pc& pc, int channel, const GlyphTable& glyphs, PageRaster& raster, InterpreterState& state);
 
 }  // namespace picpress

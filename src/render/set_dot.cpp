@@ -5,16 +5,16 @@
 
 namespace picpress {
 
-void SetDot(PageRaster& raster, int16_t X, int16_t Y) {
+void SetDot(PageRaster& raster, int16_t x, int16_t y) {
   int i;
   int p;
   if (raster.Transposed) {
-    i = Y;
-    p = X;
+    i = y;
+    p = x;
   } else {
-    i = X;
+    i = x;
     // The LaserJet prints its raster rows from the top of the chart down.
-    p = raster.LaserJet ? Sub16(raster.YDots, Y) : Y;
+    p = raster.laserJet ? Sub16(raster.YDots, y) : y;
   }
   // Division and remainder truncate toward zero, so a small negative p gives a negative bit.
   int j = p / 16;

@@ -6,8 +6,8 @@
 
 namespace picpress {
 
-// Sets the dot at drawing coordinates (X, Y). A dot that falls outside the raster is fatal
+// Sets the dot at drawing coordinates (x, y). A dot that falls outside the raster is fatal
 // error 9 and nothing is written.
-void SetDot(PageRaster& raster, int16_t X, int16_t Y);
+void SetDot(PageRaster& raster, int16_t x, int16_t y);
 
 }  // namespace picpress

@@ -8,8 +8,8 @@ TextPlacement PlaceText(const PageRaster& raster, uint8_t code, int length, int1
                         float textSize) {
   const float len = static_cast<float>(length);
   const float centred = -0.5f * len;
-  const float x = static_cast<float>(curX);
-  const float y = static_cast<float>(curY);
+  const float anchorX = static_cast<float>(curX);
+  const float anchorY = static_cast<float>(curY);
   TextPlacement place;
   float s = textSize;
   if (code <= 9) {
@@ -36,17 +36,17 @@ TextPlacement PlaceText(const PageRaster& raster, uint8_t code, int length, int1
       default:
         break;
     }
-    place.X = Nearest(x + (h * s) * 6.0f);
-    place.Y = Nearest(y + (v * s) * 9.0f);
+    place.x = Nearest(anchorX + (h * s) * 6.0f);
+    place.y = Nearest(anchorY + (v * s) * 9.0f);
     const float top = static_cast<float>(raster.YDots) - s * 9.0f;
-    if (static_cast<float>(place.Y) > top) place.Y = Nearest(top);
+    if (static_cast<float>(place.y) > top) place.y = Nearest(top);
   } else {
     s = raster.TextAspect * s;
     place.vertical = true;
-    place.X = code == 16 ? Nearest(x - s * 3.0f) : Nearest(x + s * 3.0f);
-    place.Y = Nearest(y + (centred * s) * 6.0f);
+    place.x = code == 16 ? Nearest(anchorX - s * 3.0f) : Nearest(anchorX + s * 3.0f);
+    place.y = Nearest(anchorY + (centred * s) * 6.0f);
     const float left = s * 4.0f;
-    if (static_cast<float>(place.X) < left) place.X = Nearest(left);
+    if (static_cast<float>(place.x) < left) place.x = Nearest(left);
   }
   place.size = s;
   return place;

@@ -7,8 +7,8 @@
 namespace picpress {
 
 struct TextPlacement {
-  int16_t X = 0;
-  int16_t Y = 0;
+  int16_t x = 0;
+  int16_t y = 0;
   float size = 0;
   bool vertical = false;
 };

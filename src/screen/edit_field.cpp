@@ -208,8 +208,8 @@ void EditField(Pc& pc, std::string& fieldText, uint8_t& trimmedLength, uint8_t& 
   for (;;) {
     if (next == Next::SetShape) ShowCursor(pc, e.target.monochrome, e.insertMode);
     if (next == Next::SetShape || next == Next::PlaceCursor) BiosSetCursorPosition(pc, e.row, e.cursorColumn);
-    uint8_t c = ReadKeyNoEcho(pc);
-    next = c == 0 ? ExtendedKey(e, ReadKeyNoEcho(pc), exitCode) : OrdinaryKey(e, c, exitCode);
+    const PcKey key = WaitForKey(pc);
+    next = key.IsExtended() ? ExtendedKey(e, key.scan, exitCode) : OrdinaryKey(e, key.ascii, exitCode);
     if (next == Next::Leave) break;
   }
   Finish(e, fieldText, trimmedLength, Low(exitAttribute));

@@ -80,8 +80,8 @@ void ShowHelpBox(Pc& pc, const VideoTarget& target, uint8_t attribute) {
               MakeCell(static_cast<uint8_t>(text[row][column]), attribute));
 
   HideCursor(pc);
-  // Any key closes the box and does nothing else: an extended key's scan code is taken too.
-  if (ReadKeyNoEcho(pc) == 0) ReadKeyNoEcho(pc);
+  // Any key closes the box and does nothing else, an extended one included.
+  WaitForKey(pc);
 
   for (int row = 0; row < kHelpBoxRows; ++row)
     MoveCells(pc, target, MemoryCells(&saved[row * kHelpBoxColumns]), VideoCells(RowOffset(row)),

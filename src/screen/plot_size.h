@@ -15,7 +15,8 @@ struct PlotSize {
   std::string ROTATE = "N";  // kept by the screen from one call to the next
 };
 
-// Half, Full or Manual; sets TM, LM, W, H and RotateFlag afresh (their entry values unread).
-void PlotSizeScreen(Pc& pc, PlotSize& plot, int16_t& RotateFlag);
+// Half, Full or Manual; sets TM, LM, W, H and the rotate flag afresh (their entry values
+// unread). The flag is -1 when ROTATE is "Y", else 0.
+void PlotSizeScreen(Pc& pc, PlotSize& plot, int16_t& rotateFlag);
 
 }  // namespace picpress

@@ -32,20 +32,20 @@ void EditPlotValues(Pc& pc, int labelRow, PlotSize& plot) {
   const int columns[] = {kTmColumn, kLmColumn, kWColumn, kHColumn};
   uint8_t trimmedLength = 0;
   for (;;) {
-    std::string EditBuffer(kEditBufferWidth, ' ');
+    std::string editBuffer(kEditBufferWidth, ' ');
     uint8_t exitCode = 0;
     for (int i = 0; i < 4; ++i) {
       if (i == 0)
         Locate(pc, labelRow, columns[i]);
       else
         LocateColumn(pc, columns[i]);
-      EditBuffer = MeasureFieldText(*measures[i]);
-      EditField(pc, EditBuffer, trimmedLength, exitCode, 0, 0, NormalAttribute, HighlightAttribute);
-      *measures[i] = TextToNumber(EditBuffer);
+      editBuffer = MeasureFieldText(*measures[i]);
+      EditField(pc, editBuffer, trimmedLength, exitCode, 0, 0, kNormalAttribute, kHighlightAttribute);
+      *measures[i] = TextToNumber(editBuffer);
       if (exitCode == kExitEsc) return;
     }
     LocateColumn(pc, kRotateColumn);
-    EditField(pc, plot.ROTATE, trimmedLength, exitCode, 0, 1, NormalAttribute, HighlightAttribute);
+    EditField(pc, plot.ROTATE, trimmedLength, exitCode, 0, 1, kNormalAttribute, kHighlightAttribute);
     if (exitCode == kExitEsc) return;
   }
 }

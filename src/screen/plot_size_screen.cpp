@@ -16,8 +16,6 @@ constexpr int16_t kFull = 23;
 constexpr int16_t kManual = 29;
 constexpr int16_t kBarWidth = 6;
 
-constexpr int kLeftArrow = -75;
-
 // The presets, as single-precision constants (4.3, 0.3 and 0.7 are their nearest values).
 const PlotSize kHalfPreset{0.5f, 1.0f, 6.5f, 4.3f, "N"};
 const PlotSize kFullPreset{0.3f, 0.7f, 9.5f, 7.0f, "Y"};
@@ -32,12 +30,6 @@ int16_t Following(int16_t position) {
   return static_cast<int16_t>(position + kBarWidth);
 }
 
-// The key's code: its character, or the negated scan code of an extended key.
-int KeyCode(const std::string& key) {
-  if (key.size() == 2) return -static_cast<int>(static_cast<uint8_t>(key[1]));
-  return static_cast<uint8_t>(key[0]);
-}
-
 void PaintBar(Pc& pc, int16_t row, int16_t position, int16_t attribute) {
   const int16_t right = static_cast<int16_t>(position + kBarWidth - 1);
   PaintAttribute(pc, row, position, row, right, attribute);
@@ -50,18 +42,18 @@ int16_t RunMenu(Pc& pc, int16_t menuRow, PlotSize& plot) {
     if (position == kHalf) plot = kHalfPreset;
     if (position == kFull) plot = kFullPreset;
     ShowPlotValues(pc, menuRow - 1, plot);
-    PaintBar(pc, menuRow, position, HighlightAttribute);
+    PaintBar(pc, menuRow, position, kHighlightAttribute);
     HideCursor(pc);
-    int k = KeyCode(WaitForKey(pc));
-    PaintBar(pc, menuRow, position, NormalAttribute);
-    if (k == kEnterKey) return position;
-    position = k == kLeftArrow ? Previous(position) : Following(position);
+    const PcKey key = WaitForKey(pc);
+    PaintBar(pc, menuRow, position, kNormalAttribute);
+    if (key.IsChar(kEnterKey)) return position;
+    position = key.IsScan(ScanCode::Left) ? Previous(position) : Following(position);
   }
 }
 
 }  // namespace
 
-void PlotSizeScreen(Pc& pc, PlotSize& plot, int16_t& RotateFlag) {
+void PlotSizeScreen(Pc& pc, PlotSize& plot, int16_t& rotateFlag) {
   LocateColumn(pc, 4);
   ConsoleWriteLine(pc, "For plot size:");
   LocateColumn(pc, 4);
@@ -75,7 +67,7 @@ void PlotSizeScreen(Pc& pc, PlotSize& plot, int16_t& RotateFlag) {
     EditPlotValues(pc, menuRow - 1, plot);
     ConsoleNewLine(pc);
   }
-  RotateFlag = plot.ROTATE == "Y" ? -1 : 0;
+  rotateFlag = plot.ROTATE == "Y" ? -1 : 0;
   ConsoleNewLine(pc);
   // The questions that follow need a visible cursor again.
   ShowCursor(pc, VideoTargetByVideoMode(pc).monochrome, false);

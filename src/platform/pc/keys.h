@@ -4,15 +4,6 @@
 
 namespace picpress {
 
-// A key as the BIOS delivers it: an ordinary key is its character byte;
-// an extended key has ascii 0 and its scan code.
-struct PcKey {
-  uint8_t ascii = 0;
-  uint8_t scan = 0;
-  bool IsExtended() const { return ascii == 0; }
-  friend bool operator==(const PcKey&, const PcKey&) = default;
-};
-
 enum class ScanCode : uint8_t {
   AltR = 19,
   AltC = 46,
@@ -37,6 +28,19 @@ enum class ScanCode : uint8_t {
   PageDown = 81,
   Ins = 82,
   Del = 83,
+};
+
+// A key as the BIOS delivers it: an ordinary key is its character byte;
+// an extended key has ascii 0 and its scan code.
+struct PcKey {
+  uint8_t ascii = 0;
+  uint8_t scan = 0;
+  bool IsExtended() const { return ascii == 0; }
+  // An ordinary key with the character `ch`; whatever scan code came with it.
+  bool IsChar(uint8_t ch) const { return !IsExtended() && ascii == ch; }
+  // An extended key with this scan code.
+  bool IsScan(ScanCode code) const { return IsExtended() && scan == static_cast<uint8_t>(code); }
+  friend bool operator==(const PcKey&, const PcKey&) = default;
 };
 
 constexpr PcKey Extended(ScanCode code) {

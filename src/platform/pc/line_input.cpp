@@ -37,12 +37,12 @@ std::string ReadLine(Pc& pc, std::string_view prompt) {
   ConsoleWrite(pc, prompt);
   std::string typed;
   for (;;) {
-    std::string key = WaitForKey(pc);
-    if (key.size() == 2) {
+    const PcKey key = WaitForKey(pc);
+    if (key.IsExtended()) {
       pc.host.Beep();
       continue;
     }
-    uint8_t c = static_cast<uint8_t>(key[0]);
+    const uint8_t c = key.ascii;
     if (c == kEnterKey) break;
     if (c == kBackspaceKey) {
       if (!typed.empty()) {

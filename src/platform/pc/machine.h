@@ -45,8 +45,6 @@ struct Machine {
   VideoState video;
   std::array<uint8_t, 256> biosData{};  // 0040:0000 .. 0040:00FF
   bool consoleStarted = false;          // the first-output rule has run
-  bool pendingScan = false;             // DOS no-echo input owes the scan code of an extended key
-  uint8_t pendingScanCode = 0;
 
   uint16_t BiosWord(uint16_t offset) const {
     return static_cast<uint16_t>(biosData[offset & 0xFF] | (biosData[(offset + 1) & 0xFF] << 8));
