@@ -115,7 +115,7 @@ std::optional<uint8_t> ExitCodeOfScan(uint8_t scan) {
   if (scan == static_cast<uint8_t>(ScanCode::Up)) return kExitUp;
   if (scan == static_cast<uint8_t>(ScanCode::Down)) return kExitDown;
   if (scan >= static_cast<uint8_t>(ScanCode::F1) && scan <= static_cast<uint8_t>(ScanCode::F10))
-    return static_cast<uint8_t>(scan - 48);
+    return static_cast<uint8_t>(kExitF1 + (scan - static_cast<uint8_t>(ScanCode::F1)));
   return std::nullopt;
 }
 
