@@ -2,11 +2,10 @@
 // LaserJet: thousands of lines and hundreds of texts.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 
+#include "pic_writer.h"
 #include "platform/pc/channels.h"
 #include "platform/pc/pc.h"
 #include "printer/print_pass.h"
@@ -23,7 +22,7 @@ std::string Coord(int v) {
 std::string DenseChart(int lines, int polylines, int texts) {
   std::mt19937 random(1989);
   std::uniform_int_distribution<int> x(0, 3200), y(0, 2311), size(30, 120), code(0, 16);
-  std::string pic("\x01\x00\x00\x00\x01\x00\x08\x00\x44\x00\x00\x00\x00\x0C\x7F\x09\x06", 17);
+  std::string pic = tools::PicHeader();
   for (int i = 0; i < lines; ++i) {
     pic += "\xA0" + Coord(x(random)) + Coord(y(random));
     pic += "\xA2" + Coord(x(random)) + Coord(y(random));
@@ -45,10 +44,6 @@ std::string DenseChart(int lines, int polylines, int texts) {
 }
 
 void BM_RenderFullLaserJetHiRes(benchmark::State& state) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "picpress-bench";
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "DENSE.PIC", std::ios::binary) << DenseChart(3000, 200, 300);
-
   GlyphTable glyphs;
   FillGlyphTable(glyphs);
   BitTable bitValue{}, bytePairMask{};
@@ -56,7 +51,7 @@ void BM_RenderFullLaserJetHiRes(benchmark::State& state) {
   FillBytePairMask(bytePairMask);
   const RasterRequest full{1, 0, 0, 9.5f, 7.0f, -1};
   ScriptedHost host;
-  host.currentDirectory = dir.string();
+  host.AddFile("DENSE.PIC", DenseChart(3000, 200, 300));
   host.freeMemory = 100'000'000;
   PageRaster raster;
   for (auto _ : state) {
@@ -67,7 +62,6 @@ void BM_RenderFullLaserJetHiRes(benchmark::State& state) {
     BuildRaster(pc, 1, "\x1b", glyphs, raster, interpreter);
     benchmark::DoNotOptimize(raster.ByteArray.data());
   }
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_RenderFullLaserJetHiRes)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,7 @@
 #pragma once
 // The scripted host: the machine of a test. Keys come from a script, the screen is read back
-// as text and attributes, printer bytes are captured, and port status, free memory, free disk
-// and the current directory are set by the test.
+// as text and attributes, printer bytes are captured, and port status, free memory, free disk,
+// the current directory and the files (in memory) are set by the test.
 #include <deque>
 #include <functional>
 #include <map>
@@ -12,6 +12,7 @@
 
 #include "platform/linux/printer_ports.h"
 #include "platform/pc/host.h"
+#include "testing/memory_files.h"
 
 namespace picpress {
 
@@ -60,10 +61,23 @@ class ScriptedHost : public Host {
   uint64_t freeDisk = 1234567;
   int64_t freeMemory = 600000;
 
+  // --- the files ---
+  // Adds a file to the in-memory file set, or gives it new bytes, with the directories above
+  // it. A relative path lies under the current directory as it is at the call.
+  ScriptedHost& AddFile(const std::string& path, const std::string& bytes);
+  ScriptedHost& AddDirectory(const std::string& path);
+  // Absolute paths whose open, or whose reads, the system refuses with this error.
+  std::map<std::string, OsError> refuseFileOpen;
+  std::map<std::string, OsError> refuseFileRead;
+  // When set, files and directories are the real Linux ones (for tests of the Linux side):
+  // the in-memory set is not used, and nothing is recorded.
+  bool realFiles = false;
+
   // --- what the program did ---
   std::map<std::string, std::string> printed;  // bytes received, by device name
   std::vector<std::string> deviceEvents;       // "open LPT1", "close LPT1"
   std::map<std::string, OsError> refuseOpen;   // device names whose open is refused
+  std::vector<std::string> fileEvents;         // "open /CHART.PIC", "close /CHART.PIC"
   Machine screen;                              // the machine as last shown or waited on
   int beeps = 0;
   int polls = 0;
@@ -74,6 +88,8 @@ class ScriptedHost : public Host {
   std::optional<PcKey> PollKey(const Machine& machine) override;
   void Beep() override { ++beeps; }
   std::string CurrentDirectory() override { return currentDirectory; }
+  bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries, OsError& error) override;
+  std::unique_ptr<InputFile> OpenInputFile(const std::string& path, OsError& error) override;
   uint64_t FreeDiskBytes() override { return freeDisk; }
   int64_t FreeMemoryBytes() override { return freeMemory; }
   void ScanPrinterPorts(Machine& machine) override;
@@ -82,7 +98,9 @@ class ScriptedHost : public Host {
 
  private:
   void Add(ScriptKey key);
+  std::string UnderCurrentDirectory(const std::string& path) const;
   std::deque<ScriptKey> keys_;
+  MemoryFiles files_;
   std::function<void()> pendingAction_;
 };
 

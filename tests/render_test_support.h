@@ -85,7 +85,6 @@ inline RasterRequest FullFor(int kind, int model, int resolution) {
 // One render pass on a scripted machine: the fixed tables, a PIC file opened on channel 1,
 // PrepareRaster and BuildRaster.
 struct PassBench {
-  TempDir dir;
   ScriptedHost host;
   std::optional<Pc> pc;
   GlyphTable glyphs;
@@ -96,7 +95,6 @@ struct PassBench {
   std::string escChar = "\x1b";
 
   PassBench() {
-    host.currentDirectory = dir.path();
     host.freeMemory = 10'000'000;
     FillGlyphTable(glyphs);
     FillBitValue(bitValue);
@@ -111,7 +109,7 @@ struct PassBench {
   }
   // Writes `bytes` as CHART.PIC, opens it and builds the raster; the ProgramEnd if any.
   std::optional<ProgramEnd> Build(const std::string& bytes) {
-    dir.Write("CHART.PIC", bytes);
+    host.AddFile("CHART.PIC", bytes);
     return EndOf([&] {
       OpenFileChannel(machine(), 1, "CHART.PIC");
       BuildRaster(machine(), 1, escChar, glyphs, raster, state);

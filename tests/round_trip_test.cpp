@@ -5,9 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "render_test_support.h"
 #include "stream_decoder.h"
@@ -43,10 +41,7 @@ const PlotCase kSizes[] = {
 };
 
 std::string ReadSample(const std::string& name) {
-  std::ifstream in(std::filesystem::path(PICPRESS_SOURCE_DIR) / "samples" / name, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return ReadWholeFile(std::filesystem::path(PICPRESS_SOURCE_DIR) / "samples" / name);
 }
 
 using PageDots = std::set<std::pair<long, long>>;
@@ -85,13 +80,13 @@ PageDots ExpectedPage(const PageRaster& r, const RasterRequest& q, int lf, int l
 }
 
 TEST(RoundTrip, EveryModeAndSizePrintsTheBuiltRasterAtItsMargins) {
-  TempDir dir;
-  dir.Write("BAR.PIC", ReadSample("BAR.PIC"));
+  const std::string bar = ReadSample("BAR.PIC");
+  ASSERT_FALSE(bar.empty());
   for (const Mode& mode : kModes) {
     for (const PlotCase& size : kSizes) {
       SCOPED_TRACE(std::string(mode.name) + " " + size.name);
       ScriptedHost host;
-      host.currentDirectory = dir.path();
+      host.AddFile("BAR.PIC", bar);
       host.freeMemory = 10'000'000;
       host.Type(mode.answers).Type("BAR\r").Type(size.keys).Type("y\r\r");
       RunResult run = RunWith(host);
@@ -111,7 +106,7 @@ TEST(RoundTrip, EveryModeAndSizePrintsTheBuiltRasterAtItsMargins) {
       request.H = size.H;
       request.RotateFlag = size.rotateFlag;
       PassBench built;
-      ASSERT_FALSE(built.Pass(request, ReadSample("BAR.PIC")));
+      ASSERT_FALSE(built.Pass(request, bar));
       const PageRaster& raster = built.raster;
       int lf = static_cast<int>(std::nearbyint(size.TM * 6.0f));
       int lm10 = static_cast<int>(std::nearbyint(size.LM * 10.0f));

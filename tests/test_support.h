@@ -1,5 +1,5 @@
 #pragma once
-// Helpers for whole-program runs on the scripted host.
+// Helpers for whole-program runs on the scripted host, and for the tests of the Linux side.
 #include <filesystem>
 #include <string>
 
@@ -7,7 +7,9 @@
 
 namespace picpress::test {
 
-// A fresh empty directory under the system's temporary directory, removed at the end.
+// A fresh empty directory under the system's temporary directory, removed at the end: for the
+// tests of the Linux side and of the real binary. Whole runs keep their files in the scripted
+// host's memory.
 class TempDir {
  public:
   TempDir();
@@ -29,5 +31,8 @@ RunResult RunWith(ScriptedHost& host);
 
 // A minimal PIC file: the 17-byte header, the commands, the end command.
 std::string PicFile(const std::string& commands);
+
+// The file's bytes; empty when it cannot be read.
+std::string ReadWholeFile(const std::filesystem::path& path);
 
 }  // namespace picpress::test

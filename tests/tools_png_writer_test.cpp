@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,11 +14,6 @@
 
 namespace picpress::tools {
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 uint32_t BigEndian32(const std::string& s, size_t at) {
   uint32_t v = 0;
@@ -55,7 +48,7 @@ TEST(PngWriter, RoundTripKeepsEveryDotAndTheResolution) {
     }
   }
   // One-bit greyscale, and the pHYs chunk holds 120 x 216 dpi as dots per metre.
-  std::string file = ReadFile(path);
+  std::string file = test::ReadWholeFile(path);
   size_t ihdr = file.find("IHDR");
   ASSERT_NE(ihdr, std::string::npos);
   EXPECT_EQ(file[ihdr + 12], 1);  // bit depth
@@ -114,7 +107,7 @@ TEST(PreviewProgram, WritesOnePngPerPage) {
   std::string pass = "\n" + esc + "L" + std::string("\x02\x00\xff\xff", 4) + "\r" + esc + "2\f";
   std::filesystem::path stream = dir.Write("fx.prn", pass + pass);
   EXPECT_EQ(RunPreview(stream, dir.path() / "out.png", dir.path() / "err"), 0)
-      << ReadFile(dir.path() / "err");
+      << test::ReadWholeFile(dir.path() / "err");
   for (const char* name : {"out.png", "out-2.png"}) {
     GreyImage back;
     std::string error;
@@ -131,7 +124,7 @@ TEST(PreviewProgram, UnreadableStreamExitsOneWithAMessageAndNoPng) {
   test::TempDir dir;
   std::filesystem::path stream = dir.Write("bad.prn", "\n\x1b*t300R\x1b*r1A\x1b*b40W\x01\x02");
   EXPECT_EQ(RunPreview(stream, dir.path() / "out.png", dir.path() / "err"), 1);
-  std::string message = ReadFile(dir.path() / "err");
+  std::string message = test::ReadWholeFile(dir.path() / "err");
   EXPECT_NE(message.find("cut short"), std::string::npos) << message;
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.png"));
 }
