@@ -1,7 +1,7 @@
 #pragma once
 // The scripted host: the machine of a test. Keys come from a script, the screen is read back
 // as text and attributes, printer bytes are captured, and port status, free memory, free disk,
-// the current directory and the files (in memory) are set by the test.
+// the current directory, the files (in memory) and the clock are set by the test.
 #include <deque>
 #include <functional>
 #include <map>
@@ -12,6 +12,7 @@
 
 #include "platform/linux/printer_ports.h"
 #include "platform/pc/host.h"
+#include "testing/manual_clock.h"
 #include "testing/memory_files.h"
 
 namespace picpress {
@@ -60,6 +61,7 @@ class ScriptedHost : public Host {
   std::string currentDirectory = "/";
   uint64_t freeDisk = 1234567;
   int64_t freeMemory = 600000;
+  ManualClock clock;  // stands still unless the test sets or advances it
 
   // --- the files ---
   // Adds a file to the in-memory file set, or gives it new bytes, with the directories above
@@ -87,6 +89,7 @@ class ScriptedHost : public Host {
   PcKey WaitKey(const Machine& machine) override;
   std::optional<PcKey> PollKey(const Machine& machine) override;
   void Beep() override { ++beeps; }
+  const Clock& SystemClock() const override { return clock; }
   std::string CurrentDirectory() override { return currentDirectory; }
   bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries, OsError& error) override;
   std::unique_ptr<InputFile> OpenInputFile(const std::string& path, OsError& error) override;

@@ -5,6 +5,7 @@
 // printer holds up the writes, and Abort at a printer that is not there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 
 #include "pic_writer.h"
 #include "platform/pc/keys.h"
+#include "platform/terminal/signals.h"
 #include "png_reader.h"
 #include "stream_decoder.h"
 #include "test_support.h"
@@ -255,6 +257,48 @@ TEST_F(EndToEnd, EscWhileThePrinterHoldsUpTheWritesEndsThatChart) {
   // Everything before the end block is the stream as far as it went.
   const std::string sent = captured.substr(0, captured.size() - endBlock.size());
   EXPECT_TRUE(full.compare(0, sent.size(), sent) == 0) << Difference(sent, full.substr(0, sent.size()));
+}
+
+// The printer is a FIFO that nobody reads, so once it is full picpress's write waits in the
+// kernel and the run cannot come round to a key look. SIGTERM then ends it through the
+// emergency exit, no sooner than the grace period and soon after it: exit code 143, the
+// terminal's mode and its normal screen back.
+TEST_F(EndToEnd, SigtermWhileAPrinterWriteBlocksEndsAfterTheGracePeriod) {
+  const std::filesystem::path fifo = dir.path() / "lpt.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::unique_ptr<int, void (*)(int*)> closeReader(&reader, [](int* fd) { ::close(*fd); });
+  const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+  ASSERT_GT(capacity, 0);
+
+  TmuxPicpress pane(dir, PrinterAt(fifo));
+  ASSERT_TRUE(StartUp(pane, "1 Enter 0 Enter Enter"));
+  ASSERT_TRUE(AskForChart(pane, "LINE", "Right Enter", "y Enter"));
+  bool full = PollUntil([&] {
+    int pending = 0;
+    return ::ioctl(reader, FIONREAD, &pending) == 0 && pending >= capacity - 4096;
+  });
+  ASSERT_TRUE(full) << pane.Screen();
+  const pid_t pid = pane.ProgramPid();
+  ASSERT_GT(pid, 0);
+  // The process is gone, or a zombie that its shell has yet to collect.
+  auto ended = [pid] {
+    std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    return stat.empty() || stat.substr(stat.rfind(')') + 2, 1) == "Z";
+  };
+  std::this_thread::sleep_for(100ms);
+  ASSERT_FALSE(ended()) << pane.Screen();
+
+  const auto signalled = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(PollUntil(ended, 10s));
+  const auto took = std::chrono::steady_clock::now() - signalled;
+  EXPECT_GE(took, kEndSignalGrace);
+  EXPECT_LT(took, kEndSignalGrace + 1s);
+  ASSERT_EQ(pane.WaitForExit(), 128 + SIGTERM) << pane.Screen();
+  EXPECT_EQ(Lines(pane.Screen()).back(), "EXIT=143 TTY=restored");
+  EXPECT_FALSE(pane.AlternateScreen());
 }
 
 // No printer where PICPRESS_LPT1 points: the port check offers Abort, and A ends the run

@@ -8,7 +8,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 
 #include "platform/terminal/signals.h"
 
@@ -38,6 +41,12 @@ std::pair<int, std::string> InChild(Body body) {
   int status = 0;
   ::waitpid(child, &status, 0);
   return {status, text};
+}
+
+// Sleeps for `span` whatever signals come meanwhile.
+void SleepThrough(std::chrono::nanoseconds span) {
+  auto end = std::chrono::steady_clock::now() + span;
+  while (std::chrono::steady_clock::now() < end) std::this_thread::sleep_until(end);
 }
 
 bool Readable(int fd) {
@@ -78,6 +87,48 @@ TEST(TerminalSignals, ASecondEndingSignalRestoresAndExitsAtOnce) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
   EXPECT_EQ(output, "<leave>");
+}
+
+// A run that does not come back to the keyboard after an ending signal (here it sleeps, as a
+// printer write that blocks would) is ended by the handler once the grace period is over,
+// not before: the terminal given back, exit 128 + signal.
+TEST(TerminalSignals, TheGracePeriodEndsARunThatDoesNotComeBack) {
+  constexpr auto kGrace = std::chrono::milliseconds(300);
+  auto start = std::chrono::steady_clock::now();
+  auto [status, output] = InChild([kGrace] {
+    TerminalSignals signals(termios{}, kGrace);
+    signals.SetLeaveSequence("<leave>");
+    ::raise(SIGTERM);
+    SleepThrough(std::chrono::milliseconds(100));
+    std::fputs("still here", stdout);
+    std::fflush(stdout);
+    SleepThrough(std::chrono::seconds(10));
+    return 0;  // not reached
+  });
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_EQ(output, "still here<leave>");
+  EXPECT_GE(elapsed, kGrace);
+  EXPECT_LT(elapsed, kEndSignalGrace);  // the grace given, not the program's own
+  EXPECT_EQ(kEndSignalGrace, std::chrono::seconds(2));
+}
+
+// A run that ended in order after a signal is not ended again when its grace period runs out.
+TEST(TerminalSignals, TheGraceTimerGoesWithTheSignals) {
+  auto [status, output] = InChild([] {
+    {
+      TerminalSignals signals(termios{}, std::chrono::milliseconds(50));
+      signals.SetLeaveSequence("<leave>");
+      ::raise(SIGHUP);
+      if (signals.Take().endSignal != SIGHUP) return 1;
+    }
+    SleepThrough(std::chrono::milliseconds(200));
+    return 7;
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_EQ(output, "");
 }
 
 TEST(TerminalSignals, AnUncaughtExceptionLeavesTheTerminalFirst) {

@@ -167,5 +167,45 @@ TEST_F(TmuxTest, TooSmallATerminalShowsANoticeUntilResized) {
   EXPECT_EQ(Lines(pane.Screen()).back(), "EXIT=0 TTY=restored");
 }
 
+// The terminal shrinks below 80 x 25 in the middle of the dialogue: the notice takes the
+// place of the screen and the keys typed meanwhile wait; grown again, the screen comes back
+// as it was and the keys take effect. Ctrl-C still gets through while it is too small.
+TEST_F(TmuxTest, ShrinkingInTheMiddleOfARunHoldsTheKeysUntilItGrows) {
+  const std::string secondQuestion = "Select  0)HiRes  1)LoRes:";
+  TmuxPicpress pane(dir, 80, 25);
+  ASSERT_TRUE(pane.WaitFor(kFirstQuestion)) << pane.Screen();
+  pane.Keys("1 Enter");
+  ASSERT_TRUE(pane.WaitFor(secondQuestion)) << pane.Screen();
+
+  pane.Tmux("resize-window -x 79 -y 25");
+  ASSERT_TRUE(pane.WaitFor("needs a terminal of at least")) << pane.Screen();
+  EXPECT_EQ(pane.Screen().find("Select"), std::string::npos) << pane.Screen();
+  pane.Keys("0 Enter Enter");
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(pane.Screen().find(kFilePrompt), std::string::npos) << pane.Screen();
+  EXPECT_NE(pane.Screen().find("needs a terminal of at least"), std::string::npos) << pane.Screen();
+
+  pane.Tmux("resize-window -x 80 -y 25");
+  ASSERT_TRUE(pane.WaitFor(kFilePrompt)) << pane.Screen();
+  std::string screen = pane.Screen();
+  EXPECT_NE(screen.find(std::string(kFirstQuestion) + " 1"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(secondQuestion + " 0"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("needs a terminal"), std::string::npos) << screen;
+
+  // One row short this time. An empty file name would end the run: held, it does not.
+  pane.Tmux("resize-window -x 80 -y 24");
+  ASSERT_TRUE(pane.WaitFor("needs a terminal of at least")) << pane.Screen();
+  pane.Keys("Enter");
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(pane.Screen().find("EXIT="), std::string::npos) << pane.Screen();
+  // Ctrl-C does not wait for the terminal to grow, and the Enter held before it goes with it.
+  pane.Keys("C-c");
+  ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();
+  EXPECT_EQ(Lines(pane.Screen()).back(), "EXIT=130 TTY=restored");
+  EXPECT_FALSE(pane.AlternateScreen());
+  // The dialogue is written out on the normal screen, though it was not shown at the end.
+  EXPECT_NE(pane.Screen().find(kFilePrompt), std::string::npos) << pane.Screen();
+}
+
 }  // namespace
 }  // namespace picpress::test

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/clock.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/machine.h"
 
@@ -63,6 +64,9 @@ class Host {
   // Looks for a waiting key without waiting; takes it from the keyboard when there is one.
   virtual std::optional<PcKey> PollKey(const Machine& machine) = 0;
   virtual void Beep() = 0;
+  // The monotonic clock that the host's own timed rules read (the wait for the rest of an
+  // escape sequence, the redraw pace during a pass).
+  virtual const Clock& SystemClock() const = 0;
 
   // The Linux directory that stands for the current DOS directory.
   virtual std::string CurrentDirectory() = 0;

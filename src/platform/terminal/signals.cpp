@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +14,6 @@ namespace picpress {
 namespace {
 
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr unsigned kGraceSeconds = 2;
 
 // What the handlers may touch. A handler cannot be given a context, so this is the one
 // process-wide record the terminal host keeps; it lives while a TerminalSignals does.
@@ -21,6 +21,10 @@ struct HandlerState {
   int wakeRead = -1;
   int wakeWrite = -1;
   termios saved{};
+  timer_t graceTimer{};
+  bool haveGraceTimer = false;
+  itimerspec grace{};         // one shot: no interval
+  unsigned graceSeconds = 0;  // for alarm(2), should no timer be had
   char leave[256] = {};
   volatile sig_atomic_t leaveLength = 0;
   volatile sig_atomic_t endSignal = 0;
@@ -62,7 +66,11 @@ void OnEndSignal(int signo) {
   int savedErrno = errno;
   if (state.endSignal != 0) EmergencyExit(state.endSignal);
   state.endSignal = signo;
-  ::alarm(kGraceSeconds);
+  // Both calls are safe in a handler.
+  if (state.haveGraceTimer)
+    ::timer_settime(state.graceTimer, 0, &state.grace, nullptr);
+  else
+    ::alarm(state.graceSeconds);
   Wake();
   errno = savedErrno;
 }
@@ -90,7 +98,7 @@ void Catch(int signo, void (*handler)(int), struct sigaction* old) {
 
 }  // namespace
 
-TerminalSignals::TerminalSignals(const termios& saved) {
+TerminalSignals::TerminalSignals(const termios& saved, Milliseconds grace) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
     state.wakeRead = fds[0];
@@ -100,6 +108,15 @@ TerminalSignals::TerminalSignals(const termios& saved) {
   state.leaveLength = 0;
   state.endSignal = 0;
   state.resized = 0;
+  long long ms = grace.count() > 0 ? grace.count() : 1;
+  state.grace = {};
+  state.grace.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+  state.grace.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000;
+  state.graceSeconds = static_cast<unsigned>((ms + 999) / 1000);
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = SIGALRM;
+  state.haveGraceTimer = ::timer_create(CLOCK_MONOTONIC, &event, &state.graceTimer) == 0;
   for (int i = 0; i < 3; ++i) Catch(kEndSignals[i], OnEndSignal, &state.oldEnd[i]);
   Catch(SIGWINCH, OnResize, &state.oldWinch);
   Catch(SIGALRM, OnAlarm, &state.oldAlarm);
@@ -107,6 +124,8 @@ TerminalSignals::TerminalSignals(const termios& saved) {
 }
 
 TerminalSignals::~TerminalSignals() {
+  if (state.haveGraceTimer) ::timer_delete(state.graceTimer);
+  state.haveGraceTimer = false;
   ::alarm(0);
   for (int i = 0; i < 3; ++i) ::sigaction(kEndSignals[i], &state.oldEnd[i], nullptr);
   ::sigaction(SIGWINCH, &state.oldWinch, nullptr);

@@ -10,37 +10,31 @@
 
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/linux/directory.h"
 #include "platform/linux/files.h"
 #include "platform/linux/free_memory.h"
 #include "platform/linux/printer_ports.h"
+#include "platform/linux/steady_clock.h"
 #include "platform/pc/program_end.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/cp437.h"
-#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/key_input.h"
+#include "platform/terminal/redraw_pace.h"
 #include "platform/terminal/screen_dump.h"
 #include "platform/terminal/signals.h"
+#include "platform/terminal/terminal_type.h"
 
 namespace picpress {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
-constexpr auto kEscWait = std::chrono::milliseconds(25);
-// During a pass the program looks at the keyboard thousands of times a second; the screen is
-// brought up to date at most this often then.
-constexpr auto kPollPresentInterval = std::chrono::milliseconds(30);
 
 constexpr uint8_t kBlankAttribute = 0x07;
 
@@ -86,6 +80,11 @@ std::vector<std::string> Wrap(const std::string& text, int width) {
   }
   if (!line.empty()) lines.push_back(line);
   return lines;
+}
+
+[[noreturn]] void RefuseTerminalType(const char* term) {
+  std::fprintf(stderr, "picpress: cannot use the terminal type \"%s\"\n", term ? term : "");
+  std::exit(1);
 }
 
 class TerminalHost : public Host {
@@ -161,8 +160,7 @@ class TerminalHost : public Host {
   void Present(const Machine& machine) override {
     last_ = machine;
     haveLast_ = true;
-    lastPresent_ = Clock::now();
-    mustPresent_ = false;
+    pace_.Drawn();
     if (tooSmall_) {
       ShowTooSmall();
       return;
@@ -185,27 +183,21 @@ class TerminalHost : public Host {
 
   PcKey WaitKey(const Machine& machine) override {
     for (;;) {
-      if (std::optional<PcKey> key = NextKey()) return *key;
+      if (std::optional<PcKey> key = keys_.Next()) return *key;
       Present(machine);
-      int timeout = -1;
-      if (!pending_.empty()) {
-        auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(pendingSince_ + kEscWait - Clock::now());
-        timeout = left.count() > 0 ? static_cast<int>(left.count()) : 0;
-      }
-      ReadInput(timeout);
-      FinishLoneEsc();
+      std::optional<Milliseconds> left = keys_.WaitLeft();
+      ReadInput(left ? static_cast<int>(left->count()) : -1);
     }
   }
 
   std::optional<PcKey> PollKey(const Machine& machine) override {
     ReadInput(0);
-    FinishLoneEsc();
-    if (mustPresent_ || Clock::now() - lastPresent_ >= kPollPresentInterval) Present(machine);
-    return NextKey();
+    if (pace_.Due()) Present(machine);
+    return keys_.Next();
   }
 
   void Beep() override { beep(); }
+  const Clock& SystemClock() const override { return clock_; }
   std::string CurrentDirectory() override { return LinuxCurrentDirectory(); }
   bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries, OsError& error) override {
     return LinuxListDirectory(path, entries, error);
@@ -274,12 +266,13 @@ class TerminalHost : public Host {
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
       resizeterm(size.ws_row, size.ws_col);
     tooSmall_ = LINES < kScreenRows || COLS < kScreenColumns;
+    keys_.Hold(tooSmall_);
     noticeShown_ = false;
     shownValid_ = false;
     cursorMode_ = -1;
     erase();
     clearok(curscr, TRUE);
-    mustPresent_ = true;
+    pace_.Spoil();
   }
 
   void TakeSignalNews() {
@@ -300,44 +293,10 @@ class TerminalHost : public Host {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     // The terminal went away: the run ends as on a hang-up.
     if (n <= 0) EndProgram(128 + SIGHUP);
-    size_t before = pending_.size();
-    pending_.append(buffer, static_cast<size_t>(n));
-    Decode(false);
-    // The wait for the rest of a sequence counts from the arrival of its first byte.
-    size_t consumed = before + static_cast<size_t>(n) - pending_.size();
-    if (!pending_.empty() && consumed >= before) pendingSince_ = Clock::now();
+    keys_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
   }
 
-  void FinishLoneEsc() {
-    if (!pending_.empty() && Clock::now() - pendingSince_ >= kEscWait) Decode(true);
-  }
-
-  void Decode(bool complete) {
-    for (;;) {
-      DecodedKey d = DecodeKey(pending_, complete);
-      if (d.status == DecodeStatus::Empty || d.status == DecodeStatus::Partial) return;
-      if (d.status == DecodeStatus::Key) keys_.push_back(d.key);
-      pending_.erase(0, d.length);
-    }
-  }
-
-  // The next key typed. While the terminal is too small to show the screen the keys wait,
-  // except Ctrl-C, which always gets through.
-  std::optional<PcKey> NextKey() {
-    if (tooSmall_) {
-      for (const PcKey& k : keys_)
-        if (k == Ascii(kBreakKey)) {
-          keys_.clear();
-          return k;
-        }
-      return std::nullopt;
-    }
-    if (keys_.empty()) return std::nullopt;
-    PcKey key = keys_.front();
-    keys_.pop_front();
-    return key;
-  }
-
+  SteadyClock clock_;
   LinuxPrinterPorts ports_;
   SCREEN* screen_;
   termios saved_;
@@ -349,15 +308,12 @@ class TerminalHost : public Host {
   bool shownValid_ = false;
   Machine last_;
   bool haveLast_ = false;
-  Clock::time_point lastPresent_{};
-  bool mustPresent_ = true;
+  RedrawPace pace_{clock_};
   bool tooSmall_ = false;
   bool noticeShown_ = false;
   int cursorMode_ = -1;
 
-  std::string pending_;
-  Clock::time_point pendingSince_{};
-  std::deque<PcKey> keys_;
+  KeyInput keys_{clock_};
 };
 
 }  // namespace
@@ -367,16 +323,22 @@ std::unique_ptr<Host> MakeTerminalHost() {
     std::fputs("picpress: needs a terminal for its dialogue (standard input and output)\n", stderr);
     std::exit(1);
   }
+  const char* term = std::getenv("TERM");
+  // Looked at before the terminal is touched: a terminal that cannot place the cursor would
+  // take keys while the screen stays blank.
+  TerminalTypeFit fit = CheckTerminalType(STDOUT_FILENO);
+  if (fit == TerminalTypeFit::Unknown) RefuseTerminalType(term);
+  if (fit == TerminalTypeFit::NoCursorAddressing) {
+    std::fprintf(stderr, "picpress: the terminal type \"%s\" cannot place the cursor (no cup capability)\n",
+                 term ? term : "");
+    std::exit(1);
+  }
   ChooseUtf8CharacterType();
   termios saved = CurrentMode();
   // Caught before curses starts, so that curses leaves these signals to us.
   auto signals = std::make_unique<TerminalSignals>(saved);
   SCREEN* screen = newterm(nullptr, stdout, stdin);
-  if (screen == nullptr) {
-    const char* term = std::getenv("TERM");
-    std::fprintf(stderr, "picpress: cannot use the terminal type \"%s\"\n", term ? term : "");
-    std::exit(1);
-  }
+  if (screen == nullptr) RefuseTerminalType(term);
   set_term(screen);
   return std::make_unique<TerminalHost>(screen, saved, std::move(signals));
 }

@@ -1,0 +1,48 @@
+#include "platform/terminal/key_input.h"
+
+#include "platform/terminal/key_decoder.h"
+
+namespace picpress {
+
+void KeyInput::Feed(std::string_view bytes) {
+  size_t before = pending_.size();
+  pending_.append(bytes);
+  Decode(false);
+  // The wait counts from the first byte of what still waits: it starts anew when the bytes
+  // that waited before are all used up and the new ones leave a sequence of their own.
+  size_t consumed = before + bytes.size() - pending_.size();
+  if (!pending_.empty() && consumed >= before) pendingSince_ = clock_.Now();
+}
+
+std::optional<Milliseconds> KeyInput::WaitLeft() const {
+  if (pending_.empty()) return std::nullopt;
+  Milliseconds left = pendingSince_ + kEscWait - clock_.Now();
+  return left > Milliseconds::zero() ? left : Milliseconds::zero();
+}
+
+std::optional<PcKey> KeyInput::Next() {
+  if (!pending_.empty() && clock_.Now() - pendingSince_ >= kEscWait) Decode(true);
+  if (held_) {
+    for (const PcKey& k : keys_)
+      if (k == Ascii(kBreakKey)) {
+        keys_.clear();
+        return k;
+      }
+    return std::nullopt;
+  }
+  if (keys_.empty()) return std::nullopt;
+  PcKey key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void KeyInput::Decode(bool complete) {
+  for (;;) {
+    DecodedKey d = DecodeKey(pending_, complete);
+    if (d.status == DecodeStatus::Empty || d.status == DecodeStatus::Partial) return;
+    if (d.status == DecodeStatus::Key) keys_.push_back(d.key);
+    pending_.erase(0, d.length);
+  }
+}
+
+}  // namespace picpress
