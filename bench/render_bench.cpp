@@ -2,8 +2,6 @@
 // LaserJet: thousands of lines and hundreds of texts.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <utility>
@@ -43,10 +41,6 @@ std::string DenseChart(int lines, int polylines, int texts) {
 }
 
 void BM_RenderFullLaserJetHiRes(benchmark::State& state) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "picpress-bench";
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "DENSE.PIC", std::ios::binary) << DenseChart(3000, 200, 300);
-
   GlyphTable glyphs;
   FillGlyphTable(glyphs);
   BitTable bitValue{}, bytePairMask{};
@@ -54,7 +48,7 @@ void BM_RenderFullLaserJetHiRes(benchmark::State& state) {
   FillBytePairMask(bytePairMask);
   const RasterRequest full{.printerMode = PrinterMode::LaserJetHiRes, .W = 9.5f, .H = 7.0f, .RotateFlag = -1};
   ScriptedHost host;
-  host.currentDirectory = dir.string();
+  host.AddFile("DENSE.PIC", DenseChart(3000, 200, 300));
   host.freeMemory = 100'000'000;
   PageRaster raster;
   for (auto _ : state) {
@@ -65,7 +59,6 @@ void BM_RenderFullLaserJetHiRes(benchmark::State& state) {
     BuildRaster(pc, 1, glyphs, raster, interpreter);
     benchmark::DoNotOptimize(raster.ByteArray.data());
   }
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_RenderFullLaserJetHiRes)->Unit(benchmark::kMillisecond);
 

@@ -1,12 +1,8 @@
 // Any byte string as a PIC file: the pass either draws it or ends the program through
 // EndProgram or FatalError, never anything else. The first two bytes pick the printer and
-// the rotation.
-#include <unistd.h>
-
+// the rotation; the rest is the file, kept in the scripted host's memory.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/pc/channels.h"
@@ -18,13 +14,8 @@
 namespace {
 
 struct Fixed {
-  Fixed() {
-    picpress::FillGlyphTable(glyphs);
-    dir = std::filesystem::temp_directory_path() / ("picpress-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-  }
+  Fixed() { picpress::FillGlyphTable(glyphs); }
   picpress::GlyphTable glyphs;
-  std::filesystem::path dir;
 };
 
 }  // namespace
@@ -39,12 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               .W = 6.5f,
                               .H = 4.3f,
                               .RotateFlag = static_cast<int16_t>((data[1] & 1) ? -1 : 0)};
-  {
-    std::ofstream out(fixed.dir / "FUZZ.PIC", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data + 2), static_cast<std::streamsize>(size - 2));
-  }
   ScriptedHost host;
-  host.currentDirectory = fixed.dir.string();
+  host.AddFile("FUZZ.PIC", std::string(reinterpret_cast<const char*>(data + 2), size - 2));
   host.freeMemory = 100'000'000;
   Pc pc(host);
   BitTable bitValue{}, bytePairMask{};

@@ -1,5 +1,9 @@
 #include "testing/scripted_host.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "platform/linux/files.h"
 #include "platform/pc/screen_text.h"
 
 namespace picpress {
@@ -20,6 +24,34 @@ class CapturedDevice : public OutputDevice {
  private:
   ScriptedHost& host_;
   std::string name_;
+};
+
+// A file of the in-memory set, read from the bytes it had when it was opened.
+class MemoryInputFile : public InputFile {
+ public:
+  MemoryInputFile(ScriptedHost& host, std::string path, std::shared_ptr<const std::string> bytes)
+      : host_(host), path_(std::move(path)), bytes_(std::move(bytes)) {}
+  ~MemoryInputFile() override { host_.fileEvents.push_back("close " + path_); }
+  MemoryInputFile(const MemoryInputFile&) = delete;
+  MemoryInputFile& operator=(const MemoryInputFile&) = delete;
+
+  int64_t Read(uint8_t* buffer, size_t n, OsError& error) override {
+    auto refused = host_.refuseFileRead.find(path_);
+    if (refused != host_.refuseFileRead.end()) {
+      error = refused->second;
+      return -1;
+    }
+    size_t count = std::min(n, bytes_->size() - position_);
+    std::memcpy(buffer, bytes_->data() + position_, count);
+    position_ += count;
+    return static_cast<int64_t>(count);
+  }
+
+ private:
+  ScriptedHost& host_;
+  std::string path_;
+  std::shared_ptr<const std::string> bytes_;
+  size_t position_ = 0;
 };
 
 }  // namespace
@@ -50,6 +82,40 @@ ScriptedHost& ScriptedHost::Then(std::function<void()> action) {
 ScriptedHost& ScriptedHost::PressDuringPass(PcKey key, int afterPolls) {
   Add({key, true, afterPolls, {}});
   return *this;
+}
+
+std::string ScriptedHost::UnderCurrentDirectory(const std::string& path) const {
+  return !path.empty() && path.front() == '/' ? path : currentDirectory + "/" + path;
+}
+
+ScriptedHost& ScriptedHost::AddFile(const std::string& path, const std::string& bytes) {
+  files_.AddFile(UnderCurrentDirectory(path), bytes);
+  return *this;
+}
+
+ScriptedHost& ScriptedHost::AddDirectory(const std::string& path) {
+  files_.AddDirectory(UnderCurrentDirectory(path));
+  return *this;
+}
+
+bool ScriptedHost::ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries,
+                                 OsError& error) {
+  if (realFiles) return LinuxListDirectory(path, entries, error);
+  return files_.List(path, entries, error);
+}
+
+std::unique_ptr<InputFile> ScriptedHost::OpenInputFile(const std::string& path, OsError& error) {
+  if (realFiles) return LinuxOpenInputFile(path, error);
+  std::string canonical;
+  std::shared_ptr<const std::string> bytes = files_.Find(path, canonical, error);
+  if (!bytes) return nullptr;
+  auto refused = refuseFileOpen.find(canonical);
+  if (refused != refuseFileOpen.end()) {
+    error = refused->second;
+    return nullptr;
+  }
+  fileEvents.push_back("open " + canonical);
+  return std::make_unique<MemoryInputFile>(*this, canonical, std::move(bytes));
 }
 
 void ScriptedHost::PowerOn(Machine& machine) {

@@ -1,7 +1,7 @@
 #pragma once
 // The scripted host: the machine of a test. Keys come from a script, the screen is read back
 // as text and attributes, printer bytes are captured, and port status, free memory, free disk,
-// the current directory and the clock are set by the test.
+// the current directory, the files (in memory) and the clock are set by the test.
 #include <deque>
 #include <functional>
 #include <map>
@@ -13,6 +13,7 @@
 #include "platform/linux/printer_ports.h"
 #include "platform/pc/host.h"
 #include "testing/manual_clock.h"
+#include "testing/memory_files.h"
 
 namespace picpress {
 
@@ -62,10 +63,23 @@ class ScriptedHost : public Host {
   int64_t freeMemory = 600000;
   ManualClock clock;  // stands still unless the test sets or advances it
 
+  // --- the files ---
+  // Adds a file to the in-memory file set, or gives it new bytes, with the directories above
+  // it. A relative path lies under the current directory as it is at the call.
+  ScriptedHost& AddFile(const std::string& path, const std::string& bytes);
+  ScriptedHost& AddDirectory(const std::string& path);
+  // Absolute paths whose open, or whose reads, the system refuses with this error.
+  std::map<std::string, OsError> refuseFileOpen;
+  std::map<std::string, OsError> refuseFileRead;
+  // When set, files and directories are the real Linux ones (for tests of the Linux side):
+  // the in-memory set is not used, and nothing is recorded.
+  bool realFiles = false;
+
   // --- what the program did ---
   std::map<std::string, std::string> printed;  // bytes received, by device name
   std::vector<std::string> deviceEvents;       // "open LPT1", "close LPT1"
   std::map<std::string, OsError> refuseOpen;   // device names whose open is refused
+  std::vector<std::string> fileEvents;         // "open /CHART.PIC", "close /CHART.PIC"
   Machine screen;                              // the machine as last shown or waited on
   int beeps = 0;
   int polls = 0;
@@ -77,6 +91,8 @@ class ScriptedHost : public Host {
   void Beep() override { ++beeps; }
   const Clock& SystemClock() const override { return clock; }
   std::string CurrentDirectory() override { return currentDirectory; }
+  bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries, OsError& error) override;
+  std::unique_ptr<InputFile> OpenInputFile(const std::string& path, OsError& error) override;
   uint64_t FreeDiskBytes() override { return freeDisk; }
   int64_t FreeMemoryBytes() override { return freeMemory; }
   void ScanPrinterPorts(Machine& machine) override;
@@ -85,7 +101,9 @@ class ScriptedHost : public Host {
 
  private:
   void Add(ScriptKey key);
+  std::string UnderCurrentDirectory(const std::string& path) const;
   std::deque<ScriptKey> keys_;
+  MemoryFiles files_;
   std::function<void()> pendingAction_;
 };
 

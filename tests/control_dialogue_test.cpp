@@ -1,8 +1,6 @@
 // The start-up questions and the file choice, as a user meets them on the scripted host.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "control/run.h"
 #include "platform/pc/program_end.h"
 #include "platform/pc/screen_text.h"
@@ -106,7 +104,7 @@ TEST(StartUp, ContinuesAtTheCursorInTextModeAndClearsOtherwise) {
 class FileChoice : public ::testing::Test {
  protected:
   void SetUp() override {
-    host.currentDirectory = dir.path();
+    host.currentDirectory = kCharts;
     host.Type("\r\r\r\r");
   }
   // The rows after the four questions and the banner.
@@ -114,14 +112,14 @@ class FileChoice : public ::testing::Test {
     size_t pos = r.screen.find("Select LPT(1,2,3..) port:");
     return r.screen.substr(r.screen.find('\n', pos) + 1);
   }
-  TempDir dir;
+  static constexpr const char* kCharts = "/home/ann/charts";
   ScriptedHost host;
 };
 
 TEST_F(FileChoice, BlanksOrEnterAloneEndTheRun) {
   for (const char* answer : {"\r", "    \r"}) {
     ScriptedHost h;
-    h.currentDirectory = dir.path();
+    h.currentDirectory = kCharts;
     h.Type("\r\r\r\r").Type(answer);
     RunResult r = RunWith(h);
     EXPECT_EQ(r.exitCode, 0);
@@ -151,12 +149,10 @@ TEST_F(FileChoice, NameRules) {
       {"up/SALES.PIC", "..\\up\\SALES", false},
   };
   for (const NameCase& c : cases) {
-    TempDir d;
-    std::filesystem::create_directories(d.path() / "here");
-    d.Write(std::string("here/") + c.file, PicFile(""));
-    if (std::string(c.file).rfind("up/", 0) == 0) d.Write(c.file, PicFile(""));
     ScriptedHost h;
-    h.currentDirectory = d.path() / "here";
+    h.currentDirectory = "/d/here";
+    h.AddFile(c.file, PicFile(""));
+    if (std::string(c.file).rfind("up/", 0) == 0) h.AddFile(std::string("/d/") + c.file, PicFile(""));
     // Accepted: Enter on the plot-size menu, the eject question, then the next turn's name
     // question ends the run.
     h.Type("\r\r\r\r").Type(std::string(c.typed) + "\r").Type(c.accepted ? "\r\r\r" : "\r");
@@ -169,40 +165,38 @@ TEST_F(FileChoice, NameRules) {
 }
 
 TEST_F(FileChoice, AnAbsoluteDosPathGetsTheExtension) {
-  dir.Write("charts/SALES.PIC", PicFile(""));
-  std::string dos = "C:" + (dir.path() / "charts" / "SALES").string();
-  std::replace(dos.begin(), dos.end(), '/', '\\');
-  host.Type(dos + "\r\r\r\r");
+  host.AddFile("/data/charts/SALES.PIC", PicFile(""));
+  host.Type("C:\\data\\charts\\SALES\r\r\r\r");
   RunResult r = RunWith(host);
   EXPECT_NE(r.screen.find("Eject after printing(Y/N):"), std::string::npos) << r.screen;
+  EXPECT_EQ(host.fileEvents,
+            (std::vector<std::string>{"open /data/charts/SALES.PIC", "close /data/charts/SALES.PIC"}));
 }
 
 TEST_F(FileChoice, NotFoundAsksAgainAtOnceWithoutMessageOrListing) {
-  dir.Write("SALES.PIC", PicFile(""));
+  host.AddFile("SALES.PIC", PicFile(""));
   host.Type("NOPE\rSALES\r\r\r\r");
   RunResult r = RunWith(host);
-  std::string listing = "C:" + dir.path().string();
-  std::replace(listing.begin(), listing.end(), '/', '\\');
-  std::string want = listing + "\n" + "SALES   .PIC\n 1234567 Bytes free\n" +
+  std::string want = std::string("C:\\home\\ann\\charts\n") + "SALES   .PIC\n 1234567 Bytes free\n" +
                      "Enter PIC filename: NOPE\nEnter PIC filename: SALES\n";
   EXPECT_EQ(Dialogue(r).substr(0, want.size()), want) << r.screen;
 }
 
 TEST_F(FileChoice, ListingLayout) {
-  std::filesystem::create_directories(dir.path() / "X.PIC");
-  dir.Write("a.pic", "");
-  dir.Write("B.PIC", "");
-  std::filesystem::permissions(dir.Write("ro.pic", ""), std::filesystem::perms::owner_read);
-  dir.Write(".hidden.pic", "");
-  dir.Write("notes.txt", "");
-  dir.Write("longername.pic", "");
-  dir.Write("quarterly.chart.pic", "");
-  dir.Write(std::string("odd\nname\x07.pic"), "");
+  // Added out of order: the listing sorts them.
+  host.AddDirectory("X.PIC");
+  host.AddFile("ro.pic", "");
+  host.AddFile("quarterly.chart.pic", "");
+  host.AddFile("a.pic", "");
+  host.AddFile(".hidden.pic", "");
+  host.AddFile("notes.txt", "");
+  host.AddFile("longername.pic", "");
+  host.AddFile(std::string("odd\nname\x07.pic"), "");
+  host.AddFile("B.PIC", "");
   host.Type("\r");
   RunResult r = RunWith(host);
   EXPECT_EQ(host.beeps, 0);
-  std::string cwd = "C:" + dir.path().string();
-  std::replace(cwd.begin(), cwd.end(), '/', '\\');
+  std::string cwd = "C:\\home\\ann\\charts";
   EXPECT_EQ(Dialogue(r), cwd + "\n" + "a       .pic      B       .PIC      longername.pic\n" +
                              // A newline and a bell in a name are shown as characters, not obeyed.
                              "odd\nname\x07.pic" + std::string(23, ' ') + "quarterly.chart.pic\n" +
@@ -211,8 +205,8 @@ TEST_F(FileChoice, ListingLayout) {
 }
 
 TEST_F(FileChoice, ADirectoryAloneIsNoListing) {
-  std::filesystem::create_directories(dir.path() / "X.PIC");
-  dir.Write(".hidden.pic", "");
+  host.AddDirectory("X.PIC");
+  host.AddFile(".hidden.pic", "");
   host.Type("\r");
   RunResult r = RunWith(host);
   EXPECT_EQ(Dialogue(r), "Enter PIC filename:\n");
@@ -232,10 +226,8 @@ namespace {
 // One chart printed on an Epson FX at the Half size, or with the left margin typed in Manual;
 // returns the stream LPT1 received.
 std::string PrintOnce(const std::string& plotKeys, const std::string& eject) {
-  TempDir dir;
-  dir.Write("C.PIC", PicFile(""));
   ScriptedHost host;
-  host.currentDirectory = dir.path();
+  host.AddFile("C.PIC", PicFile(""));
   host.Type("0\r0\r0\r\rC\r");
   for (char c : plotKeys) {
     if (c == '<')

@@ -67,6 +67,8 @@ const std::vector<Chart> kCharts = {
 std::string ScriptedStream(const std::filesystem::path& directory, const std::string& answers,
                            const std::vector<Chart>& charts) {
   ScriptedHost host;
+  // The very directory the real program reads.
+  host.realFiles = true;
   host.currentDirectory = directory;
   // The real machine's free memory differs; the stream must not depend on it.
   host.freeMemory = 10'000'000;
@@ -114,7 +116,7 @@ class EndToEnd : public ::testing::Test {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed: the end-to-end terminal runs are skipped";
     const std::filesystem::path samples = std::filesystem::path(PICPRESS_SOURCE_DIR) / "samples";
     for (const char* name : {"BAR.PIC", "LINE.PIC"})
-      dir.Write(std::string(kChartDirectory) + name, ReadFile(samples / name));
+      dir.Write(std::string(kChartDirectory) + name, ReadWholeFile(samples / name));
   }
   // The charts have a directory of their own; the printer's file and the PNGs stay outside it.
   static constexpr const char* kChartDirectory = "charts/";
@@ -146,7 +148,7 @@ TEST_P(EndToEndMode, PrintedFileIsTheScriptedStreamAndThePreviewDrawsItsPages) {
     ASSERT_EQ(pane.WaitForExit(), 0) << pane.Screen();
   }
 
-  const std::string captured = ReadFile(Capture());
+  const std::string captured = ReadWholeFile(Capture());
   const std::string scripted = ScriptedStream(Charts(), mode.scriptedAnswers, kCharts);
   ASSERT_FALSE(scripted.empty());
   ASSERT_TRUE(captured == scripted) << Difference(captured, scripted);
@@ -156,7 +158,7 @@ TEST_P(EndToEndMode, PrintedFileIsTheScriptedStreamAndThePreviewDrawsItsPages) {
   Shell(Quote(PICPRESS_PREVIEW_BINARY) + " " + Quote(Capture().string()) + " " + Quote(out.string()) +
             " >/dev/null 2>" + Quote((dir.path() / "preview.err").string()),
         &status);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir.path() / "preview.err");
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadWholeFile(dir.path() / "preview.err");
   std::set<std::string> pngs;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     if (entry.path().extension() == ".png") pngs.insert(entry.path().filename().string());
@@ -282,7 +284,7 @@ TEST_F(EndToEnd, SigtermWhileAPrinterWriteBlocksEndsAfterTheGracePeriod) {
   ASSERT_GT(pid, 0);
   // The process is gone, or a zombie that its shell has yet to collect.
   auto ended = [pid] {
-    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
     return stat.empty() || stat.substr(stat.rfind(')') + 2, 1) == "Z";
   };
   std::this_thread::sleep_for(100ms);

@@ -112,10 +112,8 @@ TEST(Keyboard, CtrlCEndsTheRunAtEveryStation) {
   };
   for (const StationCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    dir.Write("C.PIC", PicFile(""));
     ScriptedHost host;
-    host.currentDirectory = dir.path();
+    host.AddFile("C.PIC", PicFile(""));
     c.keys(host);
     RunResult r = RunWith(host);
     EXPECT_EQ(r.exitCode, kExitInterrupted) << r.screen;

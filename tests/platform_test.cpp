@@ -1,6 +1,7 @@
 // The PC stand-in: console scrolling and wrapping, DOS channels, the file existence test.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <optional>
 
 #include "platform/pc/channels.h"
 #include "platform/pc/console.h"
@@ -39,12 +40,11 @@ TEST(Console, ControlBytesFromFilesAreShownAsCharacters) {
 }
 
 TEST(Channels, ReadsThroughTheBufferAndGivesZerosPastTheEnd) {
-  TempDir dir;
   std::string bytes(70000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 1);
-  dir.Write("BIG.PIC", bytes);
   ScriptedHost host;
-  host.currentDirectory = dir.path();
+  host.currentDirectory = "/charts";
+  host.AddFile("BIG.PIC", bytes);
   Pc pc(host);
   OpenFileChannel(pc, 1, "big.pic");
   bool same = true;
@@ -54,7 +54,56 @@ TEST(Channels, ReadsThroughTheBufferAndGivesZerosPastTheEnd) {
   EXPECT_EQ(ReadRecord(pc, 1), 0);
   EXPECT_EQ(ReadRecord(pc, 1), 0);
   EXPECT_TRUE(PassedEndOfFile(pc, 1));
+  EXPECT_EQ(host.fileEvents, (std::vector<std::string>{"open /charts/BIG.PIC"}));
   CloseAllChannels(pc);
+  EXPECT_EQ(host.fileEvents, (std::vector<std::string>{"open /charts/BIG.PIC", "close /charts/BIG.PIC"}));
+}
+
+// A file the system will not open or read ends the run with the fatal error of its errno,
+// naming the file as the program named it.
+TEST(Channels, ARefusedOrUnreadableFileIsAFatalErrorNamingItAndTheReason) {
+  struct Case {
+    const char* name;
+    bool atOpen;
+    OsError error;
+    int fatal;
+    const char* report;
+  } cases[] = {
+      {"locked.pic",
+       true,
+       {EACCES, "Permission denied"},
+       kPermissionDenied,
+       "Fatal error 70: Permission denied - locked.pic: Permission denied"},
+      {"LOCKED",
+       false,
+       {EIO, "Input/output error"},
+       kDeviceIoError,
+       "Fatal error 57: Device I/O error - LOCKED: Input/output error"},
+      {"missing.pic",
+       true,
+       {},
+       kFileNotFound,
+       "Fatal error 53: File not found - missing.pic: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    ScriptedHost host;
+    host.AddFile("LOCKED.PIC", "\x01").AddFile("LOCKED", "\x01");
+    host.refuseFileOpen["/LOCKED.PIC"] = c.error;
+    host.refuseFileRead["/LOCKED"] = c.error;
+    Pc pc(host);
+    std::optional<ProgramEnd> end;
+    try {
+      OpenFileChannel(pc, 1, c.name);
+      EXPECT_FALSE(c.atOpen) << c.name << " opened";
+      ReadRecord(pc, 1);
+    } catch (const ProgramEnd& e) {
+      end = e;
+    }
+    ASSERT_TRUE(end) << c.name;
+    EXPECT_EQ(end->exitCode, kExitFatal) << c.name;
+    EXPECT_EQ(end->fatalNumber, c.fatal) << c.name;
+    EXPECT_EQ(end->report, c.report);
+  }
 }
 
 TEST(Channels, WritesInOrderAcrossBufferFlushes) {
@@ -95,27 +144,27 @@ TEST(Channels, ARefusedDeviceIsAFatalErrorNamingItAndTheReason) {
 }
 
 TEST(FileExists, MatchesOrdinaryFilesOnly) {
-  TempDir dir;
   ScriptedHost host;
-  host.currentDirectory = dir.path();
+  host.currentDirectory = "/charts";
   Pc pc(host);
   auto exists = [&](const std::string& spec) {
     int16_t found = 7;
     FileExists(pc, spec, found);
     return found;
   };
-  std::filesystem::create_directories(dir.path() / "D.PIC");
-  dir.Write(".h.pic", "");
+  host.AddDirectory("D.PIC");
+  host.AddFile(".h.pic", "");
   EXPECT_EQ(exists("*.PIC"), 0);
-  chmod(dir.Write("ro.pic", "").c_str(), 0444);
+  host.AddFile("ro.pic", "");
   EXPECT_EQ(exists("*.PIC"), -1);
   EXPECT_EQ(exists("R?.PIC"), -1);
   EXPECT_EQ(exists("*.pi"), 0);
   EXPECT_EQ(exists("nodir\\*.PIC"), 0);
   EXPECT_EQ(exists("D.PIC"), 0);
   std::string longName(80, 'n');
-  dir.Write(longName + ".PIC", "");
+  host.AddFile(longName + ".PIC", "");
   EXPECT_EQ(exists(longName + ".PIC"), -1);  // looked up whole, not cut at 63 characters
+  EXPECT_TRUE(host.fileEvents.empty());      // looked up, never opened
 }
 
 TEST(DosPattern, SplitsAtTheLastDotAndIgnoresCase) {

@@ -10,8 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 
 #include "control/run.h"
 #include "platform/linux/printer_ports.h"
@@ -22,13 +20,6 @@
 
 namespace picpress::test {
 namespace {
-
-std::string ReadAll(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bool Write(OutputDevice& device, const std::string& bytes, OsError& error) {
   return device.Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error);
@@ -106,7 +97,7 @@ TEST(LinuxPrinterPorts, AFileIsMadeThenAppendedToAndEveryByteArrivesUnchanged) {
     ASSERT_TRUE(Write(*device, bytes, error)) << error.reason;
     ASSERT_TRUE(device->Close(error)) << error.reason;
   }
-  EXPECT_EQ(ReadAll(file), first + "second");
+  EXPECT_EQ(ReadWholeFile(file), first + "second");
 }
 
 TEST(LinuxPrinterPorts, AnUnmappedDefaultDeviceIsNeverMade) {
@@ -275,11 +266,10 @@ TEST_F(DeviceFaults, AReaderThatLeavesMidwayIsADeviceFault) {
 }
 
 TEST_F(DeviceFaults, AWholeRunEndsWith255AndTheReportOnScreen) {
-  dir.Write("CHART.PIC", PicFile(""));
   for (const FaultCase& c : Cases()) {
     SCOPED_TRACE(c.name);
     ScriptedHost host;
-    host.currentDirectory = dir.path();
+    host.AddFile("CHART.PIC", PicFile(""));
     host.realPorts = LinuxPrinterPorts({{'1', c.path}});
     host.Type("\r\r\r\r").Type("CHART\r");
     // A missing device reads as not ready: go on anyway.

@@ -15,11 +15,8 @@ std::string BlankFxHiResWord() {
 }
 
 TEST(WholeRun, TwoChartsOnAnEpsonFxEachWithItsOwnTopMarginAndEject) {
-  TempDir dir;
-  dir.Write("ONE.PIC", PicFile(""));
-  dir.Write("TWO.PIC", PicFile(""));
   ScriptedHost host;
-  host.currentDirectory = dir.path();
+  host.AddFile("ONE.PIC", PicFile("")).AddFile("TWO.PIC", PicFile(""));
   host.Type("\r\r\r\r").Type("ONE\r\r").Type("y\r").Type("TWO\r\r").Type("n\r").Type("\r");
   RunResult r = RunWith(host);
   ASSERT_EQ(r.exitCode, 0) << r.screen;
@@ -31,6 +28,8 @@ TEST(WholeRun, TwoChartsOnAnEpsonFxEachWithItsOwnTopMarginAndEject) {
   EXPECT_TRUE(host.printed["LPT1"] == first + second) << "got " << host.printed["LPT1"].size() << " bytes";
   EXPECT_EQ(host.deviceEvents,
             (std::vector<std::string>{"open LPT1", "close LPT1", "open LPT1", "close LPT1"}));
+  EXPECT_EQ(host.fileEvents,
+            (std::vector<std::string>{"open /ONE.PIC", "close /ONE.PIC", "open /TWO.PIC", "close /TWO.PIC"}));
   // "Printing" is blanked by the loop before the next question.
   EXPECT_EQ(r.screen.find("Printing"), std::string::npos) << r.screen;
 }
@@ -39,10 +38,8 @@ TEST(WholeRun, AHorizontalLineReachesTheFxHighPassOfItsWord) {
   // Move to PIC (100, 200), draw to (3200, 200): at FX HiRes, Half size, dots (24, 53) to
   // (779, 53). Dot row 53 is row 5 of word 3, which the interleaved layout puts in bit 2 of
   // the high byte (0x04).
-  TempDir dir;
-  dir.Write("LINE.PIC", PicFile(std::string("\xA0\x00\x64\x00\xC8\xA2\x0C\x80\x00\xC8", 10)));
   ScriptedHost host;
-  host.currentDirectory = dir.path();
+  host.AddFile("LINE.PIC", PicFile(std::string("\xA0\x00\x64\x00\xC8\xA2\x0C\x80\x00\xC8", 10)));
   host.Type("\r\r\r\r").Type("LINE\r\r").Type("n\r").Type("\r");
   RunResult r = RunWith(host);
   ASSERT_EQ(r.exitCode, 0) << r.screen;
@@ -57,10 +54,8 @@ TEST(WholeRun, AHorizontalLineReachesTheFxHighPassOfItsWord) {
 }
 
 TEST(WholeRun, ALaserJetHalfPageAndAPrinterSwitchedOnAtTheRetry) {
-  TempDir dir;
-  dir.Write("CHART.PIC", PicFile(""));
   ScriptedHost host;
-  host.currentDirectory = dir.path();
+  host.AddFile("CHART.PIC", PicFile(""));
   host.portStatus[0x278] = {0x57, 0xDF};
   host.Type("1\r\r2\r").Type("CHART\r").Type("r").Type("\r").Type("n\r").Type("\r");
   RunResult r = RunWith(host);
@@ -83,16 +78,15 @@ TEST(WholeRun, ALaserJetHalfPageAndAPrinterSwitchedOnAtTheRetry) {
 }
 
 TEST(WholeRun, AbortAtThePortCheckEndsBeforeTheFileIsOpened) {
-  TempDir dir;
-  dir.Write("CHART.PIC", PicFile(""));
   ScriptedHost host;
-  host.currentDirectory = dir.path();
+  host.AddFile("CHART.PIC", PicFile(""));
   host.defaultStatus = 0x00;
   host.Type("\r\r\r\r").Type("CHART\r").Type("a");
   RunResult r = RunWith(host);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(host.KeysLeft(), 0u);
   EXPECT_TRUE(host.deviceEvents.empty());
+  EXPECT_TRUE(host.fileEvents.empty());
   EXPECT_EQ(r.screen.find("Eject after printing"), std::string::npos) << r.screen;
 }
 

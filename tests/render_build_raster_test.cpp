@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "control/run.h"
+#include "pic_writer.h"
 #include "platform/pc/console.h"
 #include "platform/pc/numbers.h"
 #include "platform/pc/screen_text.h"
@@ -120,7 +121,7 @@ TEST(BuildRaster, IgnoredCodes) {
 
 // A file cut short ends the picture: the complete commands are drawn, the cut one is not.
 TEST(BuildRaster, EndOfFileEndsThePicture) {
-  const std::string header = PicFile("").substr(0, 17);
+  const std::string header = tools::PicHeader();
   const std::string line = Move(100, 200) + Draw(3200, 200);
   const std::string cuts[] = {"",
                               "\xA2\x00\x64",
@@ -281,39 +282,34 @@ TEST(BuildRaster, TinyChartInTheFourPlacements) {
 // question and an empty name that ends the run.
 constexpr const char* kToTheFile = "\r\r\r\rCHART\r\r";
 
-RunResult RunChart(ScriptedHost& host, TempDir& dir, const std::string& pic) {
-  dir.Write("CHART.PIC", pic);
-  host.currentDirectory = dir.path();
+RunResult RunChart(ScriptedHost& host, const std::string& pic) {
+  host.AddFile("CHART.PIC", pic);
   host.Type(kToTheFile);
   host.Type("\r\r");
   return RunWith(host);
 }
 
 TEST(RenderRun, LineOutsideTheRasterIsFatalNine) {
-  TempDir dir;
   ScriptedHost host;
-  RunResult r = RunChart(host, dir, PicFile(Move(0, 0) + Draw(-100, 0)));
+  RunResult r = RunChart(host, PicFile(Move(0, 0) + Draw(-100, 0)));
   EXPECT_EQ(r.exitCode, 255);
   EXPECT_NE(r.screen.find("Building ByteArray\nFatal error 09"), std::string::npos) << r.screen;
   EXPECT_TRUE(host.printed.empty());
 }
 
 TEST(RenderRun, TextRunningPastSixteenBitsIsFatalSix) {
-  TempDir dir;
   ScriptedHost host;
-  RunResult r = RunChart(host, dir, PicFile(Size(32767) + Text(1, "AAAAAAAAAAAA")));
+  RunResult r = RunChart(host, PicFile(Size(32767) + Text(1, "AAAAAAAAAAAA")));
   EXPECT_EQ(r.exitCode, 255);
   EXPECT_NE(r.screen.find("Building ByteArray.\nFatal error 06"), std::string::npos) << r.screen;
 }
 
 TEST(RenderRun, EscDuringTheBuildEndsWithoutPrinting) {
-  TempDir dir;
   ScriptedHost host;
   host.Type(kToTheFile)
       .Type("\r")
       .PressDuringPass(PcKey{0x1b, 1}, 18);  // after the header and the first draw
-  dir.Write("CHART.PIC", PicFile(Draw(3200, 2311) + Draw(0, 2311)));
-  host.currentDirectory = dir.path();
+  host.AddFile("CHART.PIC", PicFile(Draw(3200, 2311) + Draw(0, 2311)));
   RunResult r = RunWith(host);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(host.KeysLeft(), 0u);
@@ -323,11 +319,10 @@ TEST(RenderRun, EscDuringTheBuildEndsWithoutPrinting) {
 }
 
 TEST(RenderRun, FileWithoutEndCommandStillEndsThePass) {
-  TempDir dir;
   ScriptedHost host;
   std::string pic = PicFile(Size(2000) + Text(1, "x"));
   pic.pop_back();  // no end command
-  RunResult r = RunChart(host, dir, pic);
+  RunResult r = RunChart(host, pic);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.screen.find("Building ByteArray.\n"), std::string::npos) << r.screen;
   EXPECT_EQ(host.KeysLeft(), 0u);
@@ -335,9 +330,7 @@ TEST(RenderRun, FileWithoutEndCommandStillEndsThePass) {
 
 // Every pass starts at (0, 0) with text size 0, whatever the previous chart left.
 TEST(RenderRun, InterpreterStateDoesNotCarryOverBetweenPasses) {
-  TempDir dir;
   ScriptedHost host;
-  host.currentDirectory = dir.path();
   host.freeMemory = 10'000'000;
   Pc pc(host);
   picpress::Run run(pc);
@@ -346,8 +339,8 @@ TEST(RenderRun, InterpreterStateDoesNotCarryOverBetweenPasses) {
   FillBytePairMask(run.BytePairMask);
   run.setup.PortName = "LPT1";
   run.plot = kHalfPreset.plot;
-  dir.Write("ONE.PIC", PicFile(Move(3200, 2311) + Size(30000)));
-  dir.Write("TWO.PIC", PicFile(Text(1, "A") + Draw(3200, 0)));
+  host.AddFile("ONE.PIC", PicFile(Move(3200, 2311) + Size(30000)));
+  host.AddFile("TWO.PIC", PicFile(Text(1, "A") + Draw(3200, 0)));
   for (const char* name : {"ONE.PIC", "TWO.PIC"}) {
     OpenFileChannel(pc, kPicChannel, name);
     RenderAndPrint(run);

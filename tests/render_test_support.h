@@ -84,7 +84,6 @@ inline RasterRequest FullFor(PrinterMode mode) {
 // One render pass on a scripted machine: the fixed tables, a PIC file opened on channel 1,
 // PrepareRaster and BuildRaster.
 struct PassBench {
-  TempDir dir;
   ScriptedHost host;
   std::optional<Pc> pc;
   GlyphTable glyphs;
@@ -94,7 +93,6 @@ struct PassBench {
   InterpreterState state;
 
   PassBench() {
-    host.currentDirectory = dir.path();
     host.freeMemory = 10'000'000;
     FillGlyphTable(glyphs);
     FillBitValue(bitValue);
@@ -109,7 +107,7 @@ struct PassBench {
   }
   // Writes `bytes` as CHART.PIC, opens it and builds the raster; the ProgramEnd if any.
   std::optional<ProgramEnd> Build(const std::string& bytes) {
-    dir.Write("CHART.PIC", bytes);
+    host.AddFile("CHART.PIC", bytes);
     return EndOf([&] {
       OpenFileChannel(machine(), 1, "CHART.PIC");
       BuildRaster(machine(), 1, glyphs, raster, state);

@@ -5,9 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "plot_presets.h"
 #include "render_test_support.h"
@@ -38,10 +36,7 @@ struct PlotCase {
 };
 
 std::string ReadSample(const std::string& name) {
-  std::ifstream in(std::filesystem::path(PICPRESS_SOURCE_DIR) / "samples" / name, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return ReadWholeFile(std::filesystem::path(PICPRESS_SOURCE_DIR) / "samples" / name);
 }
 
 using PageDots = std::set<std::pair<long, long>>;
@@ -81,14 +76,14 @@ PageDots ExpectedPage(const PageRaster& r, PrinterMode mode, int lf, int lm10) {
 
 TEST(RoundTrip, EveryModeAndSizePrintsTheBuiltRasterAtItsMargins) {
   const PlotCase sizes[] = {{"Half", "\r", kHalfPreset}, {"Full", " \r", kFullPreset}};
-  TempDir dir;
-  dir.Write("BAR.PIC", ReadSample("BAR.PIC"));
+  const std::string bar = ReadSample("BAR.PIC");
+  ASSERT_FALSE(bar.empty());
   for (const ModeCase& mode : kModes) {
     for (const PlotCase& size : sizes) {
       SCOPED_TRACE(std::string(mode.name) + " " + size.name);
       const PlotSize& plot = size.preset.plot;
       ScriptedHost host;
-      host.currentDirectory = dir.path();
+      host.AddFile("BAR.PIC", bar);
       host.freeMemory = 10'000'000;
       host.Type(mode.answers).Type("BAR\r").Type(size.keys).Type("y\r\r");
       RunResult run = RunWith(host);
@@ -106,7 +101,7 @@ TEST(RoundTrip, EveryModeAndSizePrintsTheBuiltRasterAtItsMargins) {
       const RasterRequest request{
           .printerMode = mode.printerMode, .W = plot.W, .H = plot.H, .RotateFlag = size.preset.rotateFlag};
       PassBench built;
-      ASSERT_FALSE(built.Pass(request, ReadSample("BAR.PIC")));
+      ASSERT_FALSE(built.Pass(request, bar));
       const PageRaster& raster = built.raster;
       int lf = static_cast<int>(std::nearbyint(plot.TM * 6.0f));
       int lm10 = static_cast<int>(std::nearbyint(plot.LM * 10.0f));

@@ -334,11 +334,9 @@ TEST(PlotSizeForm, MeasureFieldText) {
 
 // Whole runs: four start-up answers, the file, the plot-size keys, the eject answer, the end.
 struct WholeRun {
-  test::TempDir dir;
   ScriptedHost host;
   WholeRun() {
-    dir.Write("chart.pic", test::PicFile(""));
-    host.currentDirectory = dir.path();
+    host.AddFile("chart.pic", test::PicFile(""));
     host.Type("\r\r\r\r").Type("chart\r");
   }
   test::RunResult Finish() {

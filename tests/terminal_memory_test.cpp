@@ -6,10 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/linux/directory.h"
 #include "platform/linux/free_memory.h"
+#include "test_support.h"
 
 namespace picpress {
 namespace {
@@ -73,10 +73,7 @@ TEST(LinuxMemory, RespectsALoweredAddressSpaceLimit) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    std::ifstream in("/proc/self/status");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::optional<int64_t> size = VmSizeBytes(text.str());
+    std::optional<int64_t> size = VmSizeBytes(test::ReadWholeFile("/proc/self/status"));
     if (!size) ::_exit(2);
     const int64_t room = 64LL << 20;
     rlimit limit{static_cast<rlim_t>(*size + room), static_cast<rlim_t>(*size + room)};

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "control/run.h"
+#include "pic_writer.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/screen_text.h"
 
@@ -47,8 +48,14 @@ std::vector<std::string> Lines(const std::string& screen) {
 }
 
 std::string PicFile(const std::string& commands) {
-  static const char header[] = "\x01\x00\x00\x00\x01\x00\x08\x00\x44\x00\x00\x00\x00\x0C\x7F\x09\x06";
-  return std::string(header, 17) + commands + "`";
+  return tools::PicHeader() + commands + "`";
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 }  // namespace picpress::test

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers for whole-program runs on the scripted host.
+// Helpers for whole-program runs on the scripted host, and for the tests of the Linux side.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,7 +8,9 @@
 
 namespace picpress::test {
 
-// A fresh empty directory under the system's temporary directory, removed at the end.
+// A fresh empty directory under the system's temporary directory, removed at the end: for the
+// tests of the Linux side and of the real binary. Whole runs keep their files in the scripted
+// host's memory.
 class TempDir {
  public:
   TempDir();
@@ -33,5 +35,7 @@ std::string PicFile(const std::string& commands);
 
 // A screen's text (a run's, or a tmux pane's) as lines, trailing empty lines dropped.
 std::vector<std::string> Lines(const std::string& screen);
+// The file's bytes; empty when it cannot be read.
+std::string ReadWholeFile(const std::filesystem::path& path);
 
 }  // namespace picpress::test

@@ -131,7 +131,7 @@ TEST_F(TmuxTest, WaitsWithoutSpinningAndEndsOnSigterm) {
   pid_t pid = pane.ProgramPid();
   ASSERT_GT(pid, 0);
   auto cpuTicks = [pid] {
-    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
     std::stringstream fields(stat.substr(stat.rfind(')') + 2));
     std::string field;
     long ticks = 0;

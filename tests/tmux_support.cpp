@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -39,13 +38,6 @@ bool HaveTmux() {
   int status = 0;
   Shell("command -v tmux >/dev/null 2>&1", &status);
   return status == 0;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds patience) {
@@ -121,7 +113,7 @@ int TmuxPicpress::WaitForExit() const {
 }
 
 pid_t TmuxPicpress::ProgramPid() const {
-  std::string text = ReadFile(dir_.path() / "picpress.pid");
+  std::string text = ReadWholeFile(dir_.path() / "picpress.pid");
   return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
 }
 

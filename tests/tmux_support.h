@@ -23,8 +23,6 @@ std::string Quote(const std::string& s);
 // Runs a shell command; its standard output. `status`, when given, gets pclose's status.
 std::string Shell(const std::string& command, int* status = nullptr);
 bool HaveTmux();
-// The file's bytes; empty when it cannot be read.
-std::string ReadFile(const std::filesystem::path& path);
 
 // Polls `done` every 20 ms; false when it is still false after `patience`.
 bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds patience = kTmuxPatience);

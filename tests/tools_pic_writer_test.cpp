@@ -17,7 +17,7 @@ std::string Bytes(std::initializer_list<int> values) {
 
 // What a writer holds after the header.
 std::string Body(const PicWriter& pic) {
-  return pic.bytes.substr(17);
+  return pic.bytes.substr(PicHeader().size());
 }
 
 TEST(PicWriter, EmptyChartIsHeaderAndEndCommand) {

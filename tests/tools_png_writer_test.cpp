@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,11 +12,6 @@
 
 namespace picpress::tools {
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 uint32_t BigEndian32(const std::string& s, size_t at) {
   uint32_t v = 0;
@@ -48,7 +41,7 @@ TEST(PngWriter, RoundTripKeepsEveryDotAndTheResolution) {
     }
   }
   // One-bit greyscale, and the pHYs chunk holds 120 x 216 dpi as dots per metre.
-  std::string file = ReadFile(path);
+  std::string file = test::ReadWholeFile(path);
   size_t ihdr = file.find("IHDR");
   ASSERT_NE(ihdr, std::string::npos);
   EXPECT_EQ(file[ihdr + 12], 1);  // bit depth

@@ -21,11 +21,6 @@ namespace fs = std::filesystem;
 
 const std::string ESC = "\x1b";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 struct PreviewRun {
   int exitCode = -1;  // -1 when killed by a signal (an uncaught exception aborts)
   std::string out;
@@ -96,8 +91,8 @@ PreviewRun RunPreview(const test::TempDir& dir, const std::vector<std::string>& 
   if (::wait4(pid, &status, 0, &usage) != pid) return run;
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   run.maxRssKb = usage.ru_maxrss;
-  run.out = ReadFile(outPath);
-  run.err = ReadFile(errPath);
+  run.out = test::ReadWholeFile(outPath);
+  run.err = test::ReadWholeFile(errPath);
   return run;
 }
 

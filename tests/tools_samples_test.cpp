@@ -3,28 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "pic_writer.h"
 #include "sample_charts.h"
+#include "test_support.h"
 
 namespace picpress::tools {
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 TEST(Samples, CommittedFilesEqualTheGeneratorsOutput) {
   std::vector<SampleChart> charts = SampleCharts();
   ASSERT_EQ(charts.size(), 4u);
   for (const SampleChart& chart : charts) {
-    std::string committed = ReadFile(std::string(PICPRESS_SOURCE_DIR) + "/samples/" + chart.fileName);
+    std::string committed =
+        test::ReadWholeFile(std::string(PICPRESS_SOURCE_DIR) + "/samples/" + chart.fileName);
     EXPECT_FALSE(committed.empty()) << chart.fileName << " is missing from samples/";
     EXPECT_TRUE(committed == chart.bytes)
         << chart.fileName << " differs from the generator's output; rerun picpress-make-samples samples";
@@ -49,7 +45,7 @@ struct ChartSeen {
 
 ChartSeen ReadChart(const std::string& file) {
   ChartSeen seen;
-  size_t pos = 17;
+  size_t pos = PicHeader().size();
   int size = 0;
   int cx = 0;
   int cy = 0;

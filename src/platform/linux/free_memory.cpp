@@ -4,19 +4,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+
+#include "platform/linux/files.h"
 
 namespace picpress {
 namespace {
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::optional<int64_t> ParseNumber(std::string_view text) {
   size_t start = text.find_first_not_of(" \t");
@@ -46,20 +38,20 @@ std::optional<int64_t> KilobytesField(std::string_view text, std::string_view ke
 }
 
 std::optional<int64_t> FileNumber(const std::string& path) {
-  return ParseNumber(ReadWholeFile(path));
+  return ParseNumber(LinuxReadWholeFile(path));
 }
 
 std::optional<int64_t> AddressSpaceLeft() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
-  std::optional<int64_t> size = VmSizeBytes(ReadWholeFile("/proc/self/status"));
+  std::optional<int64_t> size = VmSizeBytes(LinuxReadWholeFile("/proc/self/status"));
   int64_t cap =
       limit.rlim_cur > static_cast<rlim_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(limit.rlim_cur);
   return cap - size.value_or(0);
 }
 
 std::optional<int64_t> CgroupLeft() {
-  CgroupPaths paths = ParseProcCgroup(ReadWholeFile("/proc/self/cgroup"));
+  CgroupPaths paths = ParseProcCgroup(LinuxReadWholeFile("/proc/self/cgroup"));
   std::optional<int64_t> room;
   auto take = [&room](std::optional<int64_t> r) {
     if (r) room = std::min(room.value_or(*r), *r);
@@ -138,7 +130,7 @@ int64_t CombineFreeMemory(std::optional<int64_t> available, std::optional<int64_
 }
 
 int64_t LinuxFreeMemoryBytes() {
-  return CombineFreeMemory(MemAvailableBytes(ReadWholeFile("/proc/meminfo")), AddressSpaceLeft(),
+  return CombineFreeMemory(MemAvailableBytes(LinuxReadWholeFile("/proc/meminfo")), AddressSpaceLeft(),
                            CgroupLeft());
 }
 

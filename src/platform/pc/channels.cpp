@@ -1,8 +1,5 @@
 #include "platform/pc/channels.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -37,27 +34,24 @@ void OpenFileChannel(Pc& pc, int channel, std::string_view dosName) {
   std::string path = ResolveDosName(pc, dosName);
   std::string name(dosName);
   if (path.empty()) Refused(name, ENOENT, std::strerror(ENOENT));
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) Refused(name, errno, std::strerror(errno));
-  // Non-blocking only for the open itself (a FIFO must not hang it); reads block as usual.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  OsError error;
+  std::unique_ptr<InputFile> file = pc.host.OpenInputFile(path, error);
+  if (!file) Refused(name, error.number, error.reason);
   c = Channel{};
   c.open = true;
   c.name = name;
-  c.fd = fd;
+  c.file = std::move(file);
   c.inBuffer.resize(kReadBufferBytes);
 }
 
 uint8_t ReadRecord(Pc& pc, int channel) {
   Channel& c = At(pc, channel);
-  if (!c.open || c.fd < 0) FatalError(kPathFileAccessError, "channel not open for reading");
+  if (!c.open || !c.file) FatalError(kPathFileAccessError, "channel not open for reading");
   if (c.inPos == c.inEnd) {
     if (c.atEnd) return 0;
-    ssize_t n;
-    do {
-      n = ::read(c.fd, c.inBuffer.data(), c.inBuffer.size());
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) Refused(c.name, errno, std::strerror(errno));
+    OsError error;
+    int64_t n = c.file->Read(c.inBuffer.data(), c.inBuffer.size(), error);
+    if (n < 0) Refused(c.name, error.number, error.reason);
     c.inPos = 0;
     c.inEnd = static_cast<size_t>(n);
     if (n == 0) {
@@ -105,7 +99,6 @@ void WriteRecord(Pc& pc, int channel, uint8_t byte) {
 void CloseChannel(Pc& pc, int channel) {
   Channel& c = At(pc, channel);
   if (!c.open) return;
-  if (c.fd >= 0) ::close(c.fd);
   if (c.device) {
     std::string name = c.name;
     std::unique_ptr<OutputDevice> device;
@@ -132,7 +125,6 @@ void CloseAllChannels(Pc& pc) {
 
 void CloseAllChannelsQuietly(Pc& pc) noexcept {
   for (Channel& c : pc.channels) {
-    if (c.fd >= 0) ::close(c.fd);
     if (c.device) {
       // What was sent before the end still reaches the device, as one-byte records would have.
       OsError ignored;

@@ -1,8 +1,5 @@
 #include "platform/pc/dos_files.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 
@@ -77,11 +74,12 @@ bool SplitSpec(Pc& pc, std::string_view spec, std::string& dir, std::string& las
       continue;
     }
     // Each directory component is found without regard to case.
-    DIR* d = opendir(dir.c_str());
-    if (!d) return false;
+    std::vector<DirectoryEntry> listed;
+    OsError ignored;
+    if (!pc.host.ListDirectory(dir, listed, ignored)) return false;
     std::string found;
-    while (dirent* e = readdir(d)) {
-      std::string_view name = e->d_name;
+    for (const DirectoryEntry& e : listed) {
+      const std::string& name = e.name;
       if (name == component) {
         found = name;
         break;
@@ -91,7 +89,6 @@ bool SplitSpec(Pc& pc, std::string_view spec, std::string& dir, std::string& las
                      [](char a, char b) { return Fold(a) == Fold(b); }))
         found = name;
     }
-    closedir(d);
     if (found.empty()) return false;
     dir += (dir.back() == '/' ? "" : "/") + found;
   }
@@ -109,26 +106,20 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
   return GlobMatch(pb, nb) && GlobMatch(pe, ne);
 }
 
-std::vector<DirEntry> FindEntries(Pc& pc, std::string_view spec, bool withDirectories) {
-  std::vector<DirEntry> entries;
+std::vector<DirectoryEntry> FindEntries(Pc& pc, std::string_view spec, bool withDirectories) {
+  std::vector<DirectoryEntry> entries;
   std::string dir, last;
   if (!SplitSpec(pc, spec, dir, last) || last.empty()) return entries;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return entries;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name.empty() || name[0] == '.') continue;
-    if (!MatchesDosPattern(last, name)) continue;
-    struct stat st;
-    if (stat((dir + "/" + name).c_str(), &st) != 0) continue;
-    if (S_ISREG(st.st_mode))
-      entries.push_back({name, false});
-    else if (withDirectories && S_ISDIR(st.st_mode))
-      entries.push_back({name, true});
+  std::vector<DirectoryEntry> listed;
+  OsError ignored;
+  if (!pc.host.ListDirectory(dir, listed, ignored)) return entries;
+  for (DirectoryEntry& e : listed) {
+    if (e.name.empty() || e.name[0] == '.') continue;
+    if (!MatchesDosPattern(last, e.name)) continue;
+    if (e.regular || (withDirectories && e.directory)) entries.push_back(std::move(e));
   }
-  closedir(d);
   // Linux hands entries over in no useful order; list them by name, as a person looks for them.
-  std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
+  std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
     return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
                                         [](char x, char y) { return Fold(x) < Fold(y); });
   });
@@ -138,10 +129,10 @@ std::vector<DirEntry> FindEntries(Pc& pc, std::string_view spec, bool withDirect
 std::string ResolveDosName(Pc& pc, std::string_view spec) {
   std::string dir, last;
   if (!SplitSpec(pc, spec, dir, last) || last.empty()) return {};
-  std::vector<DirEntry> entries = FindEntries(pc, spec, false);
+  std::vector<DirectoryEntry> entries = FindEntries(pc, spec, false);
   if (entries.empty()) return {};
   // An exact match wins over one that differs only in case.
-  for (const DirEntry& e : entries)
+  for (const DirectoryEntry& e : entries)
     if (e.name == last) return dir + "/" + e.name;
   return dir + "/" + entries.front().name;
 }
@@ -152,7 +143,7 @@ std::string DosCurrentDirectory(Pc& pc) {
   return "C:" + path;
 }
 
-std::string ListingCell(const DirEntry& entry) {
+std::string ListingCell(const DirectoryEntry& entry) {
   std::string_view base, ext;
   if (entry.name.find('.') == std::string::npos || entry.name.back() == '.') {
     base = entry.name;
@@ -179,9 +170,9 @@ std::string ListingCell(const DirEntry& entry) {
 void ShowDirectoryListing(Pc& pc, std::string_view pattern) {
   ConsoleWriteCharacters(pc, DosCurrentDirectory(pc));
   ConsoleNewLine(pc);
-  std::vector<DirEntry> entries = FindEntries(pc, pattern, true);
+  std::vector<DirectoryEntry> entries = FindEntries(pc, pattern, true);
   int used = 0;
-  for (const DirEntry& e : entries) {
+  for (const DirectoryEntry& e : entries) {
     std::string cell = ListingCell(e);
     if (used + static_cast<int>(cell.size()) > kScreenColumns) {
       ConsoleNewLine(pc);

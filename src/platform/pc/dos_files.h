@@ -10,11 +10,6 @@
 
 namespace picpress {
 
-struct DirEntry {
-  std::string name;  // the name as it is on disk
-  bool directory = false;
-};
-
 // True when `name` matches the DOS pattern, without regard to case. Name and pattern are
 // split at their last dot into base and extension and each part is matched on its own.
 bool MatchesDosPattern(std::string_view pattern, std::string_view name);
@@ -22,7 +17,7 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 // The entries that a DOS spec names, sorted by name: ordinary files (read-only ones too) and,
 // when `withDirectories`, subdirectories. Hidden (dot) entries never match. Every failure,
 // such as a directory that does not exist, gives no entries.
-std::vector<DirEntry> FindEntries(Pc& pc, std::string_view spec, bool withDirectories);
+std::vector<DirectoryEntry> FindEntries(Pc& pc, std::string_view spec, bool withDirectories);
 
 // The Linux path of an existing entry named by a DOS spec (no wildcards), or "" when none.
 std::string ResolveDosName(Pc& pc, std::string_view spec);
@@ -35,6 +30,6 @@ std::string DosCurrentDirectory(Pc& pc);
 void ShowDirectoryListing(Pc& pc, std::string_view pattern);
 // One 18-character cell of the listing; a name longer than 8.3 is shown whole over as many
 // cells as it needs.
-std::string ListingCell(const DirEntry& entry);
+std::string ListingCell(const DirectoryEntry& entry);
 
 }  // namespace picpress

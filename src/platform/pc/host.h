@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/pc/clock.h"
 #include "platform/pc/keys.h"
@@ -27,6 +28,24 @@ class OutputDevice {
   virtual bool Write(const uint8_t* bytes, size_t n, OsError& error) = 0;
   // Releases the device. False with `error` filled when the last bytes could not be delivered.
   virtual bool Close(OsError& error) = 0;
+};
+
+// One entry of a directory. The kinds are those of what the entry leads to: a link to a file
+// is regular, a link to a directory a directory; a FIFO, a device or a dangling link is neither.
+struct DirectoryEntry {
+  std::string name;  // as it is on disk
+  bool directory = false;
+  bool regular = false;
+};
+
+// A file opened for reading. Destroying it closes the file; a file only read loses nothing
+// when it is closed, so closing has no failure to report.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Reads up to n bytes into `buffer`, waiting for them if need be: the number read, 0 at the
+  // end of the file, or -1 with `error` filled when the system refuses the read.
+  virtual int64_t Read(uint8_t* buffer, size_t n, OsError& error) = 0;
 };
 
 class Host {
@@ -51,6 +70,14 @@ class Host {
 
   // The Linux directory that stands for the current DOS directory.
   virtual std::string CurrentDirectory() = 0;
+  // The entries of the Linux directory `path`, hidden ones too but not "." and "..", in the
+  // order the file system keeps them. False with `error` filled when the directory cannot be
+  // read (it does not exist, is no directory, or may not be read); `entries` is then empty.
+  virtual bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries,
+                             OsError& error) = 0;
+  // Opens the file at the Linux `path` for reading. Never waits: a FIFO without a writer does
+  // not hang the open. Null with `error` filled when the system refuses it.
+  virtual std::unique_ptr<InputFile> OpenInputFile(const std::string& path, OsError& error) = 0;
   // Free bytes on the drive of the current directory.
   virtual uint64_t FreeDiskBytes() = 0;
   // Free memory: what one raster allocation can really obtain, capped at 2^31 - 1.

@@ -16,8 +16,8 @@ namespace picpress {
 // device written through a buffer that is flushed in order.
 struct Channel {
   bool open = false;
-  std::string name;  // as the program named it, for reports
-  int fd = -1;       // input file descriptor, -1 when writing to a device
+  std::string name;                 // as the program named it, for reports
+  std::unique_ptr<InputFile> file;  // null when writing to a device
   std::vector<uint8_t> inBuffer;
   size_t inPos = 0;
   size_t inEnd = 0;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/linux/directory.h"
+#include "platform/linux/files.h"
 #include "platform/linux/free_memory.h"
 #include "platform/linux/printer_ports.h"
 #include "platform/linux/steady_clock.h"
@@ -198,6 +199,12 @@ class TerminalHost : public Host {
   void Beep() override { beep(); }
   const Clock& SystemClock() const override { return clock_; }
   std::string CurrentDirectory() override { return LinuxCurrentDirectory(); }
+  bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries, OsError& error) override {
+    return LinuxListDirectory(path, entries, error);
+  }
+  std::unique_ptr<InputFile> OpenInputFile(const std::string& path, OsError& error) override {
+    return LinuxOpenInputFile(path, error);
+  }
   uint64_t FreeDiskBytes() override { return LinuxFreeDiskBytes(); }
   int64_t FreeMemoryBytes() override { return LinuxFreeMemoryBytes(); }
   void ScanPrinterPorts(Machine& machine) override { ports_.FillPortTable(machine); }

@@ -1,0 +1,89 @@
+#include "platform/linux/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace picpress {
+namespace {
+
+OsError ErrnoError(int number) {
+  return OsError{number, std::strerror(number)};
+}
+
+class LinuxInputFile : public InputFile {
+ public:
+  explicit LinuxInputFile(int fd) : fd_(fd) {}
+  ~LinuxInputFile() override { ::close(fd_); }
+  LinuxInputFile(const LinuxInputFile&) = delete;
+  LinuxInputFile& operator=(const LinuxInputFile&) = delete;
+
+  int64_t Read(uint8_t* buffer, size_t n, OsError& error) override {
+    ssize_t got;
+    do {
+      got = ::read(fd_, buffer, n);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      error = ErrnoError(errno);
+      return -1;
+    }
+    return got;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+bool LinuxListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries, OsError& error) {
+  entries.clear();
+  DIR* d = ::opendir(path.c_str());
+  if (d == nullptr) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    DirectoryEntry entry{name, false, false};
+    // Through stat, so that a link counts as what it leads to; an entry that cannot be looked
+    // at is neither kind.
+    struct stat st;
+    if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0) {
+      entry.directory = S_ISDIR(st.st_mode);
+      entry.regular = S_ISREG(st.st_mode);
+    }
+    entries.push_back(std::move(entry));
+  }
+  ::closedir(d);
+  return true;
+}
+
+std::unique_ptr<InputFile> LinuxOpenInputFile(const std::string& path, OsError& error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = ErrnoError(errno);
+    return nullptr;
+  }
+  // Non-blocking only for the open itself (a FIFO must not hang it); reads block as usual.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return std::make_unique<LinuxInputFile>(fd);
+}
+
+std::string LinuxReadWholeFile(const std::string& path) {
+  OsError error;
+  std::unique_ptr<InputFile> file = LinuxOpenInputFile(path, error);
+  if (!file) return {};
+  std::string bytes;
+  uint8_t buffer[4096];
+  for (int64_t n; (n = file->Read(buffer, sizeof buffer, error)) > 0;)
+    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+  return bytes;
+}
+
+}  // namespace picpress
