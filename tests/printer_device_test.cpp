@@ -114,6 +114,7 @@ TEST(LinuxPrinterPorts, AnUnmappedDefaultDeviceIsNeverMade) {
   EXPECT_EQ(error.number, ENODEV);
 }
 
+// A FIFO as the printer, in a directory of its own.
 class FifoPort : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -209,12 +210,8 @@ struct FaultCase {
   std::string reason;
 };
 
-class DeviceFaults : public ::testing::Test {
+class DeviceFaults : public FifoPort {
  protected:
-  void SetUp() override {
-    fifo = dir.path() / "printer.fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  }
   std::vector<FaultCase> Cases() const {
     return {
         {"missing device", (dir.path() / "gone" / "lp0").string(), kFileNotFound,
@@ -223,8 +220,6 @@ class DeviceFaults : public ::testing::Test {
         {"/dev/full", "/dev/full", kDiskFull, "No space left on device"},
     };
   }
-  TempDir dir;
-  std::filesystem::path fifo;
 };
 
 TEST_F(DeviceFaults, ThePrintingPhaseEndsWithTheFatalReport) {
