@@ -204,6 +204,16 @@ TEST_F(FileChoice, ListingLayout) {
                              "Enter PIC filename:\n");
 }
 
+TEST_F(FileChoice, ANameWiderThanTheScreenStartsTheListingWithoutABlankLine) {
+  const std::string wide = std::string(96, 'a') + ".pic";  // a 108-column cell
+  host.AddFile("b.pic", "");
+  host.AddFile(wide, "");
+  host.Type("\r");
+  RunResult r = RunWith(host);
+  EXPECT_EQ(Dialogue(r), "C:\\home\\ann\\charts\n" + wide.substr(0, 80) + "\n" + wide.substr(80) + "\n" +
+                             "b       .pic\n" + " 1234567 Bytes free\n" + "Enter PIC filename:\n");
+}
+
 TEST_F(FileChoice, ADirectoryAloneIsNoListing) {
   host.AddDirectory("X.PIC");
   host.AddFile(".hidden.pic", "");

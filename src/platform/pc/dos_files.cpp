@@ -174,7 +174,8 @@ void ShowDirectoryListing(Pc& pc, std::string_view pattern) {
   int used = 0;
   for (const DirectoryEntry& e : entries) {
     std::string cell = ListingCell(e);
-    if (used + static_cast<int>(cell.size()) > kScreenColumns) {
+    // A cell wider than the screen starts a line of its own; at the start of one it needs no break.
+    if (used > 0 && used + static_cast<int>(cell.size()) > kScreenColumns) {
       ConsoleNewLine(pc);
       used = 0;
     }
