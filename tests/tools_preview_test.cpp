@@ -290,14 +290,6 @@ TEST(PreviewProgram, FourHundredPagesTakeTheMemoryOfOne) {
   EXPECT_LT(many.maxRssKb, one.maxRssKb + 4 * 1024) << "one page: " << one.maxRssKb << " kB";
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PICPRESS_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PICPRESS_UNDER_ASAN 1
-#endif
-#endif
-
 TEST(PreviewProgram, MemoryRefusedIsAMessageNotACrash) {
 #ifdef PICPRESS_UNDER_ASAN
   GTEST_SKIP() << "an address-space limit does not mix with AddressSanitizer";
