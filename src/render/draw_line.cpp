@@ -16,25 +16,27 @@ void WalkMajorAxis(int16_t major0, int16_t minor0, int16_t dMajor, int16_t dMino
   const float slope = static_cast<float>(dMinor) / static_cast<float>(n);
   const int step = dMajor < 0 ? -1 : 1;
   float accumulator = static_cast<float>(minor0);
-  int16_t major = major0;
-  for (int16_t m = 0; m < n; ++m) {
-    major = Add16(major, step);
+  // The major axis walks from one 16-bit end point to the other, so it cannot overflow.
+  int major = major0;
+  for (int m = 0; m < n; ++m) {
+    major += step;
     accumulator = accumulator + slope;
-    plot(major, Nearest(accumulator));
+    plot(static_cast<int16_t>(major), Nearest(accumulator));
   }
 }
 
 }  // namespace
 
 void DrawLine(PageRaster& raster, int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
-  SetDot(raster, x0, y0);
+  DotWriter dots(raster);
+  SetDot(dots, x0, y0);
   const int16_t dx = Sub16(x1, x0);
   const int16_t dy = Sub16(y1, y0);
   // x is the major axis only when strictly longer; a 45-degree line steps along y.
   if (Abs16(dx) > Abs16(dy)) {
-    WalkMajorAxis(x0, y0, dx, dy, [&](int16_t x, int16_t y) { SetDot(raster, x, y); });
+    WalkMajorAxis(x0, y0, dx, dy, [&](int16_t x, int16_t y) { SetDot(dots, x, y); });
   } else {
-    WalkMajorAxis(y0, x0, dy, dx, [&](int16_t y, int16_t x) { SetDot(raster, x, y); });
+    WalkMajorAxis(y0, x0, dy, dx, [&](int16_t y, int16_t x) { SetDot(dots, x, y); });
   }
 }
 

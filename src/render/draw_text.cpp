@@ -12,7 +12,8 @@ namespace {
 using DotGrid = std::array<std::array<bool, 11>, 11>;
 
 struct Pen {
-  PageRaster& raster;
+  DotWriter& dots;
+  const PageRaster& raster;
   int16_t x;
   int16_t y;
   bool vertical;
@@ -20,7 +21,7 @@ struct Pen {
   // A dot at absolute drawing coordinates, dropped when it lies off the raster.
   void Place(int16_t px, int16_t py) const {
     if (px < 0 || px > raster.XDots || py < 0 || py > raster.YDots) return;
-    SetDot(raster, px, py);
+    SetDot(dots, px, py);
   }
   // A dot at offset (u along the text, v up the glyph) from the anchor.
   void PlaceOffset(int16_t u, int16_t v) const {
@@ -84,6 +85,115 @@ void DrawStrokes(const Pen& pen, float s, const DotGrid& grid) {
   }
 }
 
+// The roundings of the size that every stroke step of every cell uses, made once per text:
+// a(gx) = Nearest(gx x s), b(gy) = Nearest(gy x s) and the number of steps. `fit` says that
+// they, and every sum of one with a step, fit 16 bits.
+struct StrokeSteps {
+  bool fit = false;
+  int steps = 0;  // t = 1 .. steps, the t with t <= s
+  int16_t a[6] = {};
+  int16_t b[10] = {};
+};
+
+StrokeSteps StepsOf(float s) {
+  StrokeSteps st;
+  // Without strokes no rounding of the size is ever made.
+  if (!(s >= 1.0f)) {
+    st.fit = true;
+    return st;
+  }
+  for (int gx = 1; gx <= 5; ++gx)
+    if (!NearestFits(static_cast<float>(gx) * s, st.a[gx])) return st;
+  for (int gy = 1; gy <= 9; ++gy)
+    if (!NearestFits(static_cast<float>(gy) * s, st.b[gy])) return st;
+  // b(9) fits, so s < 3641 and the count of steps is the whole part of s.
+  st.steps = static_cast<int>(s);
+  st.fit = st.a[5] + st.steps <= 32767 && st.b[9] + st.steps <= 32767;
+  return st;
+}
+
+// One character the quick way, when nothing it computes can leave 16 bits: its glyph dots
+// from fourteen roundings of the anchor instead of two per dot, and its strokes as runs from
+// the size's roundings. No dot can then end the program, so their order does not matter.
+// False, with nothing drawn, when the character must be drawn the careful way.
+bool DrawCharacterQuickly(const Pen& pen, const GlyphTable& glyphs, int code, float s,
+                          const StrokeSteps& st) {
+  if (!st.fit) return false;
+  const int x = pen.x;
+  const int y = pen.y;
+  const float fx = static_cast<float>(pen.x);
+  const float fy = static_cast<float>(pen.y);
+  // Glyph dot (gx, gy) lies at (along[gx], across[gy]) for horizontal text and at
+  // (across[gy], along[gx]) for vertical text.
+  int16_t along[6];
+  int16_t across[10];
+  for (int gx = 1; gx <= 5; ++gx) {
+    const float v = pen.vertical ? fy + static_cast<float>(gx) * s : fx + static_cast<float>(gx) * s;
+    if (!NearestFits(v, along[gx])) return false;
+  }
+  for (int gy = 1; gy <= 9; ++gy) {
+    const float v = pen.vertical ? fx - static_cast<float>(gy) * s : fy + static_cast<float>(gy) * s;
+    if (!NearestFits(v, across[gy])) return false;
+  }
+  if (st.steps > 0) {
+    const int uMost = st.a[5] + st.steps;
+    const int vLeast = st.b[1] - st.steps;
+    const int vMost = st.b[9] + st.steps;
+    const bool fits = pen.vertical
+                          ? x - vMost >= -32768 && x - vLeast <= 32767 && y + uMost <= 32767 && y >= -32768
+                          : x + uMost <= 32767 && y + vMost <= 32767 && y + vLeast >= -32768;
+    if (!fits) return false;
+  }
+
+  DotGrid grid{};
+  int k = 0;
+  int w = 0;
+  uint16_t word = glyphs.words[code][0];
+  for (int gx = 1; gx <= 5; ++gx) {
+    for (int gy = 1; gy <= 9; ++gy) {
+      if (k == 15) {
+        k = 0;
+        ++w;
+        word = glyphs.words[code][w];
+      }
+      if (word & (1u << k)) {
+        grid[gx][gy] = true;
+        if (pen.vertical)
+          pen.Place(across[gy], along[gx]);
+        else
+          pen.Place(along[gx], across[gy]);
+      }
+      ++k;
+    }
+  }
+  // The dot at offset (u, v) from the anchor, as PlaceOffset puts it, without the checks.
+  auto place = [&](int u, int v) {
+    if (pen.vertical)
+      pen.Place(static_cast<int16_t>(x - v), static_cast<int16_t>(y + u));
+    else
+      pen.Place(static_cast<int16_t>(x + u), static_cast<int16_t>(y + v));
+  };
+  const int steps = st.steps;
+  for (int gx = 1; gx <= 5 && steps > 0; ++gx) {
+    for (int gy = 1; gy <= 9; ++gy) {
+      if (!grid[gx][gy]) continue;
+      const int a = st.a[gx];
+      const int b = st.b[gy];
+      if (grid[gx + 1][gy]) {
+        for (int t = 1; t <= steps; ++t) place(a + t, b);
+      } else if (grid[gx + 1][gy - 1] && !grid[gx][gy - 1]) {
+        for (int t = 1; t <= steps; ++t) place(a + t, b - t);
+      }
+      if (grid[gx][gy + 1]) {
+        for (int t = 1; t <= steps; ++t) place(a, b + t);
+      } else if (grid[gx + 1][gy + 1] && !grid[gx + 1][gy]) {
+        for (int t = 1; t <= steps; ++t) place(a + t, b + t);
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void DrawText(PageRaster& raster, const GlyphTable& glyphs, std::string_view text, int16_t x, int16_t y,
@@ -91,12 +201,18 @@ void DrawText(PageRaster& raster, const GlyphTable& glyphs, std::string_view tex
   if (vertical) x = Nearest(static_cast<float>(x) + s * 9.0f);
   const float x0 = static_cast<float>(x);
   const float y0 = static_cast<float>(y);
-  Pen pen{raster, x, y, vertical};
+  DotWriter dots(raster);
+  Pen pen{dots, raster, x, y, vertical};
+  const StrokeSteps steps = StepsOf(s);
   for (size_t i = 1; i <= text.size(); ++i) {
     const int code = CodeOf(static_cast<unsigned char>(text[i - 1]));
-    DotGrid grid{};
-    DrawGlyphDots(pen, glyphs, code, s, grid);
-    DrawStrokes(pen, s, grid);
+    if (!DrawCharacterQuickly(pen, glyphs, code, s, steps)) {
+      // Every rounding where the rules make it, so that a value that leaves 16 bits ends the
+      // program at the very dot it would.
+      DotGrid grid{};
+      DrawGlyphDots(pen, glyphs, code, s, grid);
+      DrawStrokes(pen, s, grid);
+    }
     // Recomputed from the start so that rounding does not accumulate along the text.
     const float advance = (static_cast<float>(i) * s) * 6.0f;
     if (vertical)
