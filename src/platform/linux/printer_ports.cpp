@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <linux/major.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -140,7 +141,10 @@ class LinuxPrinterDevice : public OutputDevice {
         continue;
       }
       if (w < 0 && errno == EINTR) continue;
-      if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        NoteWhatPollSays();
+        break;
+      }
       // How the parallel-port driver says "offline" and "out of paper": bytes held back.
       if (w < 0 && parallelPrinter_ && (errno == EIO || errno == ENOSPC)) break;
       int err = w < 0 ? errno : EIO;
@@ -149,7 +153,6 @@ class LinuxPrinterDevice : public OutputDevice {
       return -1;
     }
     heldBack_ = taken < n;
-    idleOffers_ = heldBack_ && taken == 0 ? idleOffers_ + 1 : 0;
     return static_cast<int64_t>(taken);
   }
 
@@ -177,12 +180,23 @@ class LinuxPrinterDevice : public OutputDevice {
 
   PrinterReadiness Readiness() const {
     // The parallel-port driver cannot say when the printer takes bytes again (poll always
-    // reports it ready); nor can a driver that said so and then took nothing, twice.
-    if (parallelPrinter_ || idleOffers_ >= 2) return {-1, kPrinterLookAgain};
+    // reports it ready), nor can a driver whose poll contradicts its writes.
+    if (parallelPrinter_ || pollContradictions_ >= 2) return {-1, kPrinterLookAgain};
     return {fd_, kPrinterLookAgain};
   }
 
  private:
+  // A write just took nothing: a poll that calls the device writable now is not to be trusted
+  // (waiting on it would spin). Twice in a row settles it for as long as the device is open.
+  void NoteWhatPollSays() {
+    if (pollContradictions_ >= 2) return;
+    struct pollfd p {
+      fd_, POLLOUT, 0
+    };
+    bool writable = ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+    pollContradictions_ = writable ? pollContradictions_ + 1 : 0;
+  }
+
   void RestoreDriverFlags() {
     if (abortSet_) ::ioctl(fd_, LPABORT, savedAbort_ ? 1 : 0);
     abortSet_ = false;
@@ -195,8 +209,8 @@ class LinuxPrinterDevice : public OutputDevice {
   struct termios saved_ {};
   bool abortSet_ = false;
   bool savedAbort_ = false;
-  bool heldBack_ = false;  // the last offer left bytes behind
-  int idleOffers_ = 0;     // offers in a row that took nothing
+  bool heldBack_ = false;       // the last offer left bytes behind
+  int pollContradictions_ = 0;  // refused writes in a row that poll called writable
 };
 
 }  // namespace
