@@ -42,8 +42,8 @@ std::string WholeStream() {
   return host.printed["LPT1"];
 }
 
-// Reads the FIFO until the writer closes it; what it read.
-std::string ReadToTheEnd(int fd) {
+// Reads the FIFO until the writer closes it, pausing after every read; what it read.
+std::string ReadToTheEnd(int fd, std::chrono::milliseconds pause) {
   std::string got;
   char buffer[4096];
   pollfd p{fd, POLLIN, 0};
@@ -51,6 +51,7 @@ std::string ReadToTheEnd(int fd) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) got.append(buffer, static_cast<size_t>(n));
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+    std::this_thread::sleep_for(pause);
   }
   return got;
 }
@@ -74,9 +75,10 @@ class StalledPrinter : public ::testing::Test {
     if (drainer.joinable()) drainer.join();
     ::close(reader);
   }
-  // From now on a reader takes everything, until the program closes the printer.
-  void StartReading() {
-    drainer = std::thread([this] { drained = ReadToTheEnd(reader); });
+  // From now on a reader takes everything, a page after every pause, until the program
+  // closes the printer.
+  void StartReading(std::chrono::milliseconds pause = 0ms) {
+    drainer = std::thread([this, pause] { drained = ReadToTheEnd(reader, pause); });
   }
   // What the FIFO holds now.
   std::string Held() const {
@@ -138,6 +140,21 @@ TEST_F(StalledPrinter, AfterEscTheRowInHandAndTheEndBlockFollowWhenTheDeviceTake
   EXPECT_EQ((sent.size() - kTopMarginBytes) % kRowBytes, 0u) << sent.size();
   EXPECT_TRUE(whole.compare(0, sent.size(), sent) == 0);
   EXPECT_LT(took, 2s);
+}
+
+// A printer that takes its bytes slowly after Esc, a page every 150 ms: the rest of what it was
+// given takes it more than the grace, but as it keeps taking bytes it gets to the end block.
+TEST_F(StalledPrinter, AfterEscASlowPrinterThatKeepsTakingBytesGetsTheEndBlock) {
+  host.Then([this] { StartReading(150ms); }).PressWhilePrinterWaits(Ascii(kEscKey)).Type("\r");
+  RunResult r = TimedRun();
+  ASSERT_EQ(r.exitCode, kExitOk) << r.screen;
+  drainer.join();
+  EXPECT_GT(took, kDeviceGrace + 500ms);
+  ASSERT_GT(drained.size(), kWriteBufferBytes);
+  EXPECT_EQ(drained.substr(drained.size() - kLaserJetEnd.size()), kLaserJetEnd);
+  const std::string sent = drained.substr(0, drained.size() - kLaserJetEnd.size());
+  EXPECT_EQ((sent.size() - kTopMarginBytes) % kRowBytes, 0u) << sent.size();
+  EXPECT_EQ(Lines(r.screen).back(), "Enter PIC filename:") << r.screen;
 }
 
 TEST_F(StalledPrinter, OtherKeysWhileStalledAreDroppedAndNoByteIsLostOrMoved) {

@@ -59,7 +59,8 @@ void PrintRaster(Pc& pc, int channel, const PrintRequest& request, const PageRas
     }
     throw;
   }
-  CloseChannel(pc, channel, endBlockWritten ? "" : endBlock);
+  // After Esc, a printer that is slow over the bytes it was given still gets to the end block.
+  CloseChannel(pc, channel, endBlockWritten ? "" : endBlock, Grace::FromLastTaken);
 }
 
 }  // namespace picpress

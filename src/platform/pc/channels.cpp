@@ -18,7 +18,9 @@ Channel& At(Pc& pc, int channel) {
   FatalError(FatalNumberForErrno(err), name + ": " + reason);
 }
 
-Delivery Deliver(Pc& pc, Channel& c, std::optional<Milliseconds> deadline) {
+// With `grace`, the deadline moves on to kDeviceGrace after every offer the device takes
+// bytes from.
+Delivery Deliver(Pc& pc, Channel& c, std::optional<Milliseconds> deadline, Grace grace = Grace::FromNow) {
   while (!c.outBuffer.empty()) {
     OsError error;
     int64_t taken = c.device->Offer(c.outBuffer.data(), c.outBuffer.size(), error);
@@ -29,6 +31,8 @@ Delivery Deliver(Pc& pc, Channel& c, std::optional<Milliseconds> deadline) {
     }
     c.outBuffer.erase(c.outBuffer.begin(), c.outBuffer.begin() + taken);
     if (c.outBuffer.empty()) break;
+    if (deadline && taken > 0 && grace == Grace::FromLastTaken)
+      deadline = pc.host.SystemClock().Now() + kDeviceGrace;
     switch (pc.host.WaitForPrinter(pc.machine, *c.device, deadline)) {
       case PrinterWait::Ready:
         break;
@@ -41,8 +45,10 @@ Delivery Deliver(Pc& pc, Channel& c, std::optional<Milliseconds> deadline) {
   return Delivery::Complete;
 }
 
-Delivery DeliverAndMark(Pc& pc, Channel& c, std::optional<Milliseconds> deadline) {
-  Delivery delivery = Deliver(pc, c, deadline);
+// A key that comes first leaves the rest buffered, and the next delivery waits for another
+// buffer's worth.
+Delivery DeliverAndMark(Pc& pc, Channel& c) {
+  Delivery delivery = Deliver(pc, c, std::nullopt);
   c.flushAt = c.outBuffer.size() + kWriteBufferBytes;
   return delivery;
 }
@@ -114,7 +120,7 @@ void WriteRecords(Pc& pc, int channel, std::string_view bytes) {
   Channel& c = DeviceChannel(pc, channel);
   for (char b : bytes) {
     c.outBuffer.push_back(static_cast<uint8_t>(b));
-    if (c.outBuffer.size() >= c.flushAt) DeliverAndMark(pc, c, std::nullopt);
+    if (c.outBuffer.size() >= c.flushAt) DeliverAndMark(pc, c);
   }
 }
 
@@ -123,11 +129,11 @@ void WriteRecord(Pc& pc, int channel, uint8_t byte) {
   WriteRecords(pc, channel, std::string_view(&b, 1));
 }
 
-Delivery DeliverRecords(Pc& pc, int channel, std::optional<Milliseconds> deadline) {
-  return DeliverAndMark(pc, DeviceChannel(pc, channel), deadline);
+Delivery DeliverRecords(Pc& pc, int channel) {
+  return DeliverAndMark(pc, DeviceChannel(pc, channel));
 }
 
-void CloseChannel(Pc& pc, int channel, std::string_view lastBytes) {
+void CloseChannel(Pc& pc, int channel, std::string_view lastBytes, Grace grace) {
   Channel& c = lastBytes.empty() ? At(pc, channel) : DeviceChannel(pc, channel);
   if (!c.open) return;
   if (!c.device) {
@@ -137,7 +143,7 @@ void CloseChannel(Pc& pc, int channel, std::string_view lastBytes) {
   c.outBuffer.insert(c.outBuffer.end(), lastBytes.begin(), lastBytes.end());
   std::string name = c.name;
   try {
-    Deliver(pc, c, pc.host.SystemClock().Now() + kDeviceGrace);
+    Deliver(pc, c, pc.host.SystemClock().Now() + kDeviceGrace, grace);
   } catch (...) {
     OsError ignored;
     c.device->Close(ignored);

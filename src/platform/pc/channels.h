@@ -19,11 +19,17 @@ constexpr size_t kWriteBufferBytes = 64 * 1024;
 // closed; then it is closed without them.
 constexpr Milliseconds kDeviceGrace{1000};
 
+// From when the grace of a closing device channel counts.
+enum class Grace {
+  FromNow,        // the run is ending: it must end soon whatever the printer does
+  FromLastTaken,  // the page was stopped: a slow printer that keeps taking bytes finishes it
+};
+
 // How handing the buffered bytes of a device channel over ended.
 enum class Delivery {
   Complete,   // the device has taken every byte
   KeyFirst,   // a key is waiting (or an ending signal came) first; the rest stays buffered
-  OutOfTime,  // the deadline came first; the rest stays buffered
+  OutOfTime,  // the grace of a closing channel ran out first
 };
 
 // Opens an existing file named by a DOS name for reading.
@@ -41,13 +47,13 @@ void OpenDeviceChannel(Pc& pc, int channel, std::string_view deviceName);
 void WriteRecords(Pc& pc, int channel, std::string_view bytes);
 void WriteRecord(Pc& pc, int channel, uint8_t byte);
 // Hands the buffered bytes to the device, waiting while it holds them back, until it has them
-// all, a key is waiting, or (with a deadline) the host's clock reaches `deadline`.
-Delivery DeliverRecords(Pc& pc, int channel, std::optional<Milliseconds> deadline = std::nullopt);
+// all (Complete) or a key is waiting (KeyFirst).
+Delivery DeliverRecords(Pc& pc, int channel);
 
-// A device channel's buffered bytes, then `lastBytes`, get kDeviceGrace to reach the device
-// (keys that come meanwhile wait for the next key look); then the channel is closed, without
-// what the device has not taken. A file channel is just closed.
-void CloseChannel(Pc& pc, int channel, std::string_view lastBytes = {});
+// A device channel's buffered bytes, then `lastBytes`, get kDeviceGrace, counted as `grace`
+// says, to reach the device; keys that come meanwhile wait for the next key look. Then the
+// channel is closed, without what the device has not taken. A file channel is just closed.
+void CloseChannel(Pc& pc, int channel, std::string_view lastBytes = {}, Grace grace = Grace::FromNow);
 void CloseAllChannels(Pc& pc);
 // Closes every channel without reporting failures, each device after its grace: used while
 // the run is already ending.
