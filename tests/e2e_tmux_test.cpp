@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -307,6 +308,17 @@ bool Ended(pid_t pid) {
   return stat.empty() || stat.substr(stat.rfind(')') + 2, 1) == "Z";
 }
 
+// The CPU time the process has used, in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  std::stringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i == 14 || i == 15) ticks += std::stol(field);  // utime, stime
+  return ticks;
+}
+
 // The printer is a FIFO that nobody reads: once it is full, picpress waits for it with the
 // keyboard. Esc stops the chart: the printer is offered the rest for a second, then closed, and
 // the next file is asked for, well within two seconds.
@@ -319,6 +331,12 @@ TEST_F(EndToEnd, EscWhileThePrinterTakesNothingBringsTheDialogueBack) {
   ASSERT_TRUE(fifo.Full()) << pane.Screen();
   std::this_thread::sleep_for(100ms);
   ASSERT_NE(pane.Screen().find("Printing"), std::string::npos) << pane.Screen();
+  // Waiting for the printer and the keyboard together takes no CPU time.
+  const pid_t pid = pane.ProgramPid();
+  ASSERT_GT(pid, 0);
+  const long before = CpuTicks(pid);
+  std::this_thread::sleep_for(400ms);
+  EXPECT_LE(CpuTicks(pid) - before, 3) << "busy while the printer takes nothing";
 
   const auto pressed = std::chrono::steady_clock::now();
   pane.Keys("Escape");
