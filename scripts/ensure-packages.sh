@@ -4,7 +4,10 @@ set -euo pipefail
 
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for pkg in cmake g++ make clang-format libncurses-dev libgtest-dev libbenchmark-dev libpng-dev tmux; do
+# libcairo2-dev and pkg-config: picpress-preview writes PDF pages through cairo; poppler-utils:
+# the tests read those PDFs back with pdftoppm.
+for pkg in cmake g++ make clang-format pkg-config libncurses-dev libgtest-dev libbenchmark-dev libpng-dev \
+  libcairo2-dev poppler-utils tmux; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 [ ${#need[@]} -eq 0 ] && exit 0
