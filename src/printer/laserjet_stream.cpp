@@ -18,15 +18,21 @@ std::string LaserJetRowHeader(int16_t lm10, int16_t rasterWords) {
 }
 
 bool SendLaserJetBody(Pc& pc, int channel, int16_t lm10, const PageRaster& raster) {
-  const std::string header = LaserJetRowHeader(lm10, raster.RasterWords);
+  // Each row is put together whole, its header and then its words high byte first, and
+  // written with one call.
+  std::string row = LaserJetRowHeader(lm10, raster.RasterWords);
+  const size_t headerBytes = row.size();
+  const int words = raster.RasterWords + 1;
+  row.resize(headerBytes + 2 * static_cast<size_t>(words > 0 ? words : 0));
   for (int r = raster.RasterLines; r >= 0; --r) {
     if (EscPressed(pc)) return true;
-    WriteRecords(pc, channel, header);
-    for (int j = 0; j <= raster.RasterWords; ++j) {
-      uint16_t word = raster.Word(r, j);
-      WriteRecord(pc, channel, HighByte(word));
-      WriteRecord(pc, channel, LowByte(word));
+    char* out = row.data() + headerBytes;
+    for (int j = 0; j < words; ++j) {
+      const uint16_t word = raster.Word(r, j);
+      out[2 * j] = static_cast<char>(HighByte(word));
+      out[2 * j + 1] = static_cast<char>(LowByte(word));
     }
+    WriteRecords(pc, channel, row);
   }
   return false;
 }

@@ -1,5 +1,6 @@
 #include "platform/pc/channels.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -118,8 +119,13 @@ void OpenDeviceChannel(Pc& pc, int channel, std::string_view deviceName) {
 
 void WriteRecords(Pc& pc, int channel, std::string_view bytes) {
   Channel& c = DeviceChannel(pc, channel);
-  for (char b : bytes) {
-    c.outBuffer.push_back(static_cast<uint8_t>(b));
+  // In pieces that end where one byte at a time would have filled the buffer (the buffer is
+  // always below its mark here), so the device is handed the same pieces.
+  while (!bytes.empty()) {
+    const size_t take = std::min(c.flushAt - c.outBuffer.size(), bytes.size());
+    const auto* first = reinterpret_cast<const uint8_t*>(bytes.data());
+    c.outBuffer.insert(c.outBuffer.end(), first, first + take);
+    bytes.remove_prefix(take);
     if (c.outBuffer.size() >= c.flushAt) DeliverAndMark(pc, c);
   }
 }
