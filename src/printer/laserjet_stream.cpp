@@ -26,12 +26,9 @@ bool SendLaserJetBody(Pc& pc, int channel, int16_t lm10, const PageRaster& raste
   row.resize(headerBytes + 2 * static_cast<size_t>(words > 0 ? words : 0));
   for (int r = raster.RasterLines; r >= 0; --r) {
     if (EscPressed(pc)) return true;
-    char* out = row.data() + headerBytes;
-    for (int j = 0; j < words; ++j) {
-      const uint16_t word = raster.Word(r, j);
-      out[2 * j] = static_cast<char>(HighByte(word));
-      out[2 * j + 1] = static_cast<char>(LowByte(word));
-    }
+    if (words > 0)
+      PutWordsHighByteFirst(raster.ByteArray.data() + static_cast<size_t>(r) * static_cast<size_t>(words),
+                            static_cast<size_t>(words), row.data() + headerBytes);
     WriteRecords(pc, channel, row);
   }
   return false;
