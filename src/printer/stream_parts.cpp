@@ -6,7 +6,7 @@
 namespace picpress {
 
 bool EscPressed(Pc& pc) {
-  const std::optional<PcKey> key = PollKey(pc);
+  const std::optional<PcKey> key = PollKeyDuringPass(pc, true);
   return key && key->IsChar(kEscKey);
 }
 

@@ -13,7 +13,8 @@ namespace picpress {
 // The first byte of every printer command.
 inline const std::string kEscChar(1, '\x1b');
 
-// Looks for a waiting key without waiting: true when it is Esc; any other key is dropped.
+// The pass's look for a waiting key (at most one a millisecond, see PollKeyDuringPass):
+// true when it is Esc; any other key is dropped.
 bool EscPressed(Pc& pc);
 
 // T = Nearest(TM x 6) line feeds; a negative margin sends none.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/pc/dos_files.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/program_end.h"
 
 namespace picpress {
@@ -51,6 +52,8 @@ Delivery Deliver(Pc& pc, Channel& c, std::optional<Milliseconds> deadline, Grace
 Delivery DeliverAndMark(Pc& pc, Channel& c) {
   Delivery delivery = Deliver(pc, c, std::nullopt);
   c.flushAt = c.outBuffer.size() + kWriteBufferBytes;
+  // The pass's next key look must not wait for its time: the key is there.
+  if (delivery == Delivery::KeyFirst) MakeKeyLookDue(pc);
   return delivery;
 }
 
