@@ -81,7 +81,7 @@ void OpenFileChannel(Pc& pc, int channel, std::string_view dosName) {
   c.inBuffer.resize(kReadBufferBytes);
 }
 
-uint8_t ReadRecord(Pc& pc, int channel) {
+uint8_t RefillRecords(Pc& pc, int channel) {
   Channel& c = At(pc, channel);
   if (!c.open || !c.file) FatalError(kPathFileAccessError, "channel not open for reading");
   if (c.inPos == c.inEnd) {
@@ -97,12 +97,6 @@ uint8_t ReadRecord(Pc& pc, int channel) {
     }
   }
   return c.inBuffer[c.inPos++];
-}
-
-bool PassedEndOfFile(const Pc& pc, int channel) {
-  if (channel < 1 || channel >= kChannelCount) return false;
-  const Channel& c = pc.channels[channel];
-  return c.open && c.atEnd;
 }
 
 void OpenDeviceChannel(Pc& pc, int channel, std::string_view deviceName) {

@@ -24,9 +24,8 @@ std::optional<PcKey> PollKey(Pc& pc) {
   return Taken(*key);
 }
 
-std::optional<PcKey> PollKeyDuringPass(Pc& pc, bool afterWork) {
+std::optional<PcKey> LookAtTheClockForKey(Pc& pc) {
   KeyLookPace& pace = pc.passLooks;
-  if (!afterWork && --pace.countdown > 0) return std::nullopt;
   const Milliseconds now = pc.host.SystemClock().Now();
   if (pace.lastLook && now - *pace.lastLook < kLookInterval) {
     pace.stride = std::min(2 * pace.stride, kLongestStride);
