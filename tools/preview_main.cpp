@@ -14,6 +14,7 @@
 
 #include "png_writer.h"
 #include "stream_decoder.h"
+#include "version.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ struct Options {
   const char* out = nullptr;
 };
 
-enum class Parsed { Run, Help, Wrong };
+enum class Parsed { Run, Help, Version, Wrong };
 
 // A whole number of pages from 1 up.
 bool ParsePageCount(std::string_view text, size_t& count) {
@@ -66,6 +67,7 @@ Parsed ParseCommandLine(int argc, char** argv, Options& options) {
       break;
     }
     if (arg == "--help" || arg == "-h") return Parsed::Help;
+    if (arg == "--version") return Parsed::Version;
     if (arg == "--square") {
       options.square = true;
     } else if (arg == "--max-pages" || arg.starts_with("--max-pages=")) {
@@ -189,6 +191,9 @@ int main(int argc, char** argv) {
   switch (ParseCommandLine(argc, argv, options)) {
     case Parsed::Help:
       std::fputs(kUsage, stdout);
+      return 0;
+    case Parsed::Version:
+      std::printf("picpress-preview %s\n", picpress::kVersion);
       return 0;
     case Parsed::Wrong:
       std::fputs(kUsage, stderr);
