@@ -3,6 +3,7 @@
 // gives zero bytes); writing goes through a buffer of its own, flushed in order. A refused
 // open, read or write is a fatal error that names the file or device and the reason.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,11 @@ constexpr size_t kWriteBufferBytes = 64 * 1024;
 
 // Opens an existing file named by a DOS name for reading.
 void OpenFileChannel(Pc& pc, int channel, std::string_view dosName);
+// Opens the file at a Linux path for reading; `name` stands for it in reports.
+void OpenPathChannel(Pc& pc, int channel, const std::string& path, std::string_view name);
+// Makes a file that is already open (standard input) the channel's; `name` stands for it in
+// reports.
+void AttachFileChannel(Pc& pc, int channel, std::string_view name, std::unique_ptr<InputFile> file);
 // The next byte of the file; 0 once the end has been passed.
 uint8_t ReadRecord(Pc& pc, int channel);
 // True once a read has gone past the last byte of the file.
