@@ -74,8 +74,10 @@ int RunPrintCommand(Host& host, const PrintOptions& options, PrintCommandIo io) 
     } catch (const ProgramEnd& end) {
       CloseAllChannelsQuietly(pc);
       if (Interrupted(end)) return end.exitCode;
-      io.reportLine("picpress: " + chart + ": " + ReportOf(end, pc));
+      const std::string report = ReportOf(end, pc);
+      // The next chart's lines start on a line of their own.
       if (pc.machine.video.cursorColumn != 0) ConsoleNewLine(pc);
+      io.reportLine("picpress: " + chart + ": " + report);
       status = kExitChartFailed;
       continue;
     }
