@@ -4,7 +4,9 @@ set -euo pipefail
 
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for pkg in cmake g++ make clang-format libncurses-dev libgtest-dev libbenchmark-dev libpng-dev tmux; do
+# dpkg-dev and file: CPack's Debian package works out its dependencies with dpkg-shlibdeps,
+# and finds the programs to ask about with file.
+for pkg in cmake g++ make clang-format libncurses-dev libgtest-dev libbenchmark-dev libpng-dev tmux dpkg-dev file; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 [ ${#need[@]} -eq 0 ] && exit 0
