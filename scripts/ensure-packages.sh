@@ -4,9 +4,11 @@ set -euo pipefail
 
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-# dpkg-dev and file: CPack's Debian package works out its dependencies with dpkg-shlibdeps,
-# and finds the programs to ask about with file.
-for pkg in cmake g++ make clang-format libncurses-dev libgtest-dev libbenchmark-dev libpng-dev tmux dpkg-dev file; do
+# libcairo2-dev and pkg-config: picpress-preview writes PDF pages through cairo; poppler-utils:
+# the tests read those PDFs back with pdftoppm. dpkg-dev and file: CPack's Debian package works
+# out its dependencies with dpkg-shlibdeps, and finds the programs to ask about with file.
+for pkg in cmake g++ make clang-format pkg-config libncurses-dev libgtest-dev libbenchmark-dev libpng-dev \
+  libcairo2-dev poppler-utils tmux dpkg-dev file; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 [ ${#need[@]} -eq 0 ] && exit 0

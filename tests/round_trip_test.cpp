@@ -15,24 +15,42 @@
 namespace picpress::test {
 namespace {
 
+// Where the LaserJet's first raster row and column land on the page, in dots, worked out from
+// the PCL page model on letter paper: the first line lies 0.75 line below the 1/2-inch top
+// margin, 0.625 inch from the paper's top, and each line feed moves 1/6 inch; column 0 is the
+// logical page's left edge, 1/4 inch from the paper's, and a column is 1/10 inch. A position
+// lands on the dot it lies in.
+struct PageOrigin {
+  long x;
+  long y;
+};
+
 struct ModeCase {
   const char* name;
   const char* answers;  // the four start-up questions
   PrinterMode printerMode;
+  // LaserJet only. Half: TM 0.5 is three line feeds, so the first row is 1.125 inch down;
+  // LM 1.0 is column 10, 1.25 inch in. Full: TM 0.3 is two line feeds, 0.958 inch; LM 0.7 is
+  // column 7, 0.95 inch.
+  PageOrigin half;
+  PageOrigin full;
 };
 
 const ModeCase kModes[] = {
-    {"LaserJet HiRes", "1\r0\r\r", PrinterMode::LaserJetHiRes},
-    {"LaserJet LoRes", "1\r1\r\r", PrinterMode::LaserJetLoRes},
-    {"FX HiRes", "0\r0\r0\r\r", PrinterMode::FxHiRes},
-    {"FX LoRes", "0\r0\r1\r\r", PrinterMode::FxLoRes},
-    {"LQ", "0\r1\r\r", PrinterMode::Lq},
+    // Half: 375 and 337.5 dots; Full: 285 and 287.5.
+    {"LaserJet HiRes", "1\r0\r\r", PrinterMode::LaserJetHiRes, {375, 337}, {285, 287}},
+    // Half: 187.5 and 168.75 dots; Full: 142.5 and 143.75.
+    {"LaserJet LoRes", "1\r1\r\r", PrinterMode::LaserJetLoRes, {187, 168}, {142, 143}},
+    {"FX HiRes", "0\r0\r0\r\r", PrinterMode::FxHiRes, {}, {}},
+    {"FX LoRes", "0\r0\r1\r\r", PrinterMode::FxLoRes, {}, {}},
+    {"LQ", "0\r1\r\r", PrinterMode::Lq, {}, {}},
 };
 
 struct PlotCase {
   const char* name;
   const char* keys;  // at the plot-size menu
   const Preset& preset;
+  PageOrigin ModeCase::*origin;
 };
 
 std::string ReadSample(const std::string& name) {
@@ -42,9 +60,10 @@ std::string ReadSample(const std::string& name) {
 using PageDots = std::set<std::pair<long, long>>;
 
 // Where each raster bit lands on the page, from the stream rules alone: a LaserJet row is one
-// dot line, MSB first, from column LM10 / 10 inch; an FX word is two 8-pin passes (1/216 inch
-// apart at HiRes, 24/216 at LoRes); an LQ column is its bytes top down, eight rows each.
-PageDots ExpectedPage(const PageRaster& r, PrinterMode mode, int lf, int lm10) {
+// dot line, MSB first, from the origin above, each row one dot lower; an FX word is two 8-pin
+// passes (1/216 inch apart at HiRes, 24/216 at LoRes); an LQ column is its bytes top down, eight
+// rows each.
+PageDots ExpectedPage(const PageRaster& r, PrinterMode mode, PageOrigin origin, int lf, int lm10) {
   PageDots dots;
   const int columns = r.RasterLines + 1;
   auto column_x = [&](int i, long x0) { return x0 + (r.Transposed ? r.RasterLines - i : i); };
@@ -54,9 +73,8 @@ PageDots ExpectedPage(const PageRaster& r, PrinterMode mode, int lf, int lm10) {
       for (int bit = 0; bit < 16; ++bit) {
         if (!(w & (1u << bit))) continue;
         if (IsLaserJet(mode)) {
-          int dpi = mode == PrinterMode::LaserJetHiRes ? 300 : 150;
-          long y = lf * dpi / 6 + (r.RasterLines - i);
-          long x = lm10 * dpi / 10 + 16 * j + (15 - bit);
+          long y = origin.y + (r.RasterLines - i);
+          long x = origin.x + 16 * j + (15 - bit);
           dots.insert({x, y});
         } else if (mode != PrinterMode::Lq) {
           bool hires = mode == PrinterMode::FxHiRes;
@@ -75,7 +93,8 @@ PageDots ExpectedPage(const PageRaster& r, PrinterMode mode, int lf, int lm10) {
 }
 
 TEST(RoundTrip, EveryModeAndSizePrintsTheBuiltRasterAtItsMargins) {
-  const PlotCase sizes[] = {{"Half", "\r", kHalfPreset}, {"Full", " \r", kFullPreset}};
+  const PlotCase sizes[] = {{"Half", "\r", kHalfPreset, &ModeCase::half},
+                            {"Full", " \r", kFullPreset, &ModeCase::full}};
   const std::string bar = ReadSample("BAR.PIC");
   ASSERT_FALSE(bar.empty());
   for (const ModeCase& mode : kModes) {
@@ -105,7 +124,7 @@ TEST(RoundTrip, EveryModeAndSizePrintsTheBuiltRasterAtItsMargins) {
       const PageRaster& raster = built.raster;
       int lf = static_cast<int>(std::nearbyint(plot.TM * 6.0f));
       int lm10 = static_cast<int>(std::nearbyint(plot.LM * 10.0f));
-      PageDots want = ExpectedPage(raster, mode.printerMode, lf, lm10);
+      PageDots want = ExpectedPage(raster, mode.printerMode, mode.*size.origin, lf, lm10);
       ASSERT_GT(want.size(), 1000u);
       size_t missing = 0;
       for (const auto& [x, y] : want) missing += !tools::PageDot(page, x, y);
