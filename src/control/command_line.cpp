@@ -93,9 +93,16 @@ Command Wrong(std::string error) {
   return command;
 }
 
+// Which options that are checked against each other have been given.
+struct Given {
+  bool resolution = false;
+  bool output = false;
+  bool port = false;
+};
+
 // Applies one option; an error text when its value does not fit.
 std::optional<std::string> Apply(const OptionSpec& spec, const std::string& value, PrintOptions& options,
-                                 bool& resolutionGiven, bool& outputGiven, bool& portGiven) {
+                                 Given& given) {
   const std::string_view name = spec.longName;
   if (name == "printer") {
     const std::string v = Lower(value);
@@ -112,7 +119,7 @@ std::optional<std::string> Apply(const OptionSpec& spec, const std::string& valu
     const std::string v = Lower(value);
     if (v != "hi" && v != "lo") return "--resolution wants hi or lo, not '" + value + "'";
     options.loRes = v == "lo";
-    resolutionGiven = true;
+    given.resolution = true;
   } else if (name == "size") {
     if (!ParsePlotSize(value, options.plot))
       return "--size wants half, full or TM,LM,W,H[,Y|N] in inches, not '" + value + "'";
@@ -124,7 +131,7 @@ std::optional<std::string> Apply(const OptionSpec& spec, const std::string& valu
     if (value.empty()) return "--output wants a file name, or - for standard output";
     options.destination = value == "-" ? DestinationKind::StandardOutput : DestinationKind::File;
     options.outputPath = value == "-" ? "" : value;
-    outputGiven = true;
+    given.output = true;
   } else if (name == "append") {
     options.append = true;
   } else if (name == "port") {
@@ -132,7 +139,7 @@ std::optional<std::string> Apply(const OptionSpec& spec, const std::string& valu
       return "--port wants a port number from 1 to 9 (LPT1 to LPT9), not '" + value + "'";
     options.destination = DestinationKind::Port;
     options.port = value[0];
-    portGiven = true;
+    given.port = true;
   } else if (name == "quiet") {
     options.verbosity = Verbosity::Quiet;
   } else if (name == "verbose") {
@@ -145,9 +152,7 @@ Command ParsePrint(const std::vector<std::string>& args) {
   Command command;
   command.kind = CommandKind::Print;
   PrintOptions& options = command.print;
-  bool resolutionGiven = false;
-  bool outputGiven = false;
-  bool portGiven = false;
+  Given given;
   bool optionsEnded = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -186,15 +191,14 @@ Command ParsePrint(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) return Wrong(shown + " needs a value");
       value = args[++i];
     }
-    if (std::optional<std::string> error =
-            Apply(*spec, value.value_or(""), options, resolutionGiven, outputGiven, portGiven))
+    if (std::optional<std::string> error = Apply(*spec, value.value_or(""), options, given))
       return Wrong(*error);
   }
 
   if (options.printer == PrinterChoice::None) return Wrong("--printer laserjet, fx or lq is required");
-  if (options.printer == PrinterChoice::Lq && resolutionGiven)
+  if (options.printer == PrinterChoice::Lq && given.resolution)
     return Wrong("--resolution does not apply to an LQ, which has one resolution");
-  if (outputGiven && portGiven) return Wrong("--output and --port name two destinations; give one");
+  if (given.output && given.port) return Wrong("--output and --port name two destinations; give one");
   if (options.append && options.destination != DestinationKind::File)
     return Wrong("--append needs --output FILE");
   if (options.charts.empty()) return Wrong("no chart to print");
