@@ -62,27 +62,27 @@ std::vector<std::string_view> SplitAtCommas(std::string_view text) {
   }
 }
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view longName;  // without the dashes
   char shortName;             // 0: none
   bool takesValue;
 };
 
-constexpr OptionSpec kPrintOptions[] = {
+constexpr OptionRule kPrintOptions[] = {
     {"printer", 'p', true}, {"resolution", 'r', true}, {"size", 's', true},    {"eject", 0, false},
     {"no-eject", 0, false}, {"output", 'o', true},     {"append", 'a', false}, {"port", 0, true},
     {"quiet", 'q', false},  {"verbose", 'v', false},   {"help", 'h', false},
 };
 
-const OptionSpec* FindLong(std::string_view name) {
-  for (const OptionSpec& spec : kPrintOptions)
-    if (spec.longName == name) return &spec;
+const OptionRule* FindLong(std::string_view name) {
+  for (const OptionRule& rule : kPrintOptions)
+    if (rule.longName == name) return &rule;
   return nullptr;
 }
 
-const OptionSpec* FindShort(char name) {
-  for (const OptionSpec& spec : kPrintOptions)
-    if (spec.shortName != 0 && spec.shortName == name) return &spec;
+const OptionRule* FindShort(char name) {
+  for (const OptionRule& rule : kPrintOptions)
+    if (rule.shortName != 0 && rule.shortName == name) return &rule;
   return nullptr;
 }
 
@@ -101,9 +101,9 @@ struct Given {
 };
 
 // Applies one option; an error text when its value does not fit.
-std::optional<std::string> Apply(const OptionSpec& spec, const std::string& value, PrintOptions& options,
+std::optional<std::string> Apply(const OptionRule& rule, const std::string& value, PrintOptions& options,
                                  Given& given) {
-  const std::string_view name = spec.longName;
+  const std::string_view name = rule.longName;
   if (name == "printer") {
     const std::string v = Lower(value);
     if (v == "laserjet") {
@@ -164,34 +164,34 @@ Command ParsePrint(const std::vector<std::string>& args) {
       optionsEnded = true;
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionRule* rule = nullptr;
     std::optional<std::string> value;
     std::string shown = arg;
     if (arg.starts_with("--")) {
       const size_t equals = arg.find('=');
       const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-      spec = FindLong(name);
+      rule = FindLong(name);
       if (equals != std::string::npos) value = arg.substr(equals + 1);
       shown = "--" + name;
-      if (spec != nullptr && !spec->takesValue && value) return Wrong(shown + " takes no value");
+      if (rule != nullptr && !rule->takesValue && value) return Wrong(shown + " takes no value");
     } else {
-      spec = FindShort(arg[1]);
+      rule = FindShort(arg[1]);
       if (arg.size() > 2) {
-        if (spec == nullptr || !spec->takesValue) return Wrong("unknown option " + arg);
+        if (rule == nullptr || !rule->takesValue) return Wrong("unknown option " + arg);
         value = arg.substr(2);
       }
       shown = arg.substr(0, 2);
     }
-    if (spec == nullptr) return Wrong("unknown option " + shown);
-    if (spec->longName == "help") {
+    if (rule == nullptr) return Wrong("unknown option " + shown);
+    if (rule->longName == "help") {
       command.kind = CommandKind::Help;
       return command;
     }
-    if (spec->takesValue && !value) {
+    if (rule->takesValue && !value) {
       if (i + 1 >= args.size()) return Wrong(shown + " needs a value");
       value = args[++i];
     }
-    if (std::optional<std::string> error = Apply(*spec, value.value_or(""), options, given))
+    if (std::optional<std::string> error = Apply(*rule, value.value_or(""), options, given))
       return Wrong(*error);
   }
 
