@@ -29,9 +29,9 @@ class KeptDestination : public Destination {
   class Device : public OutputDevice {
    public:
     explicit Device(KeptDestination& d) : d_(d) {}
-    bool Write(const uint8_t* bytes, size_t n, OsError&) override {
+    int64_t Offer(const uint8_t* bytes, size_t n, OsError&) override {
       d_.bytes.append(reinterpret_cast<const char*>(bytes), n);
-      return true;
+      return static_cast<int64_t>(n);
     }
     bool Close(OsError&) override {
       ++d_.closes;
@@ -56,7 +56,8 @@ struct Messages {
 
 bool Write(OutputDevice& device, const std::string& bytes) {
   OsError error;
-  return device.Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error);
+  return device.Offer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error) ==
+         static_cast<int64_t>(bytes.size());
 }
 
 TEST(BatchHost, AWaitForAKeyIsAFatalErrorNotAHang) {

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +29,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 struct ChildRun {
-  int status = -1;  // the wait status
+  int status = -1;        // the wait status
+  double cpuSeconds = 0;  // user and system time the child used
   std::string out;
   std::string err;
   int ExitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
@@ -133,8 +135,11 @@ ChildRun RunBinary(const char* binary, const std::vector<std::string>& args, con
         inFd = -1;
       }
     }
-    if (!exited && ::waitpid(pid, &run.status, WNOHANG) == pid) {
+    struct rusage usage {};
+    if (!exited && ::wait4(pid, &run.status, WNOHANG, &usage) == pid) {
       exited = true;
+      run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
       // A terminal's master never sees the end: once the child is gone, read what is left.
       if (setup.outputOnTerminal) outOpen = false;
       if (setup.errorsOnTerminal) errOpen = false;
@@ -385,6 +390,30 @@ TEST(PicpressBinary, AnEndingSignalStopsTheCommandWithItsCode) {
   ChildRun whole =
       Picpress({"print", "-p", "laserjet", "--size", "full", Sample("BAR.PIC"), Sample("BAR.PIC")});
   EXPECT_LT(run.out.size(), whole.out.size());
+}
+
+TEST(PicpressBinary, AReaderThatStopsReadingIsWaitedForWithoutSpinningAndASignalEndsTheWait) {
+  TempDir dir;
+  const std::string fifo = (dir.path() / "printer").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A reader that is there but takes nothing: the FIFO fills and stays full.
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ChildSetup setup;
+  setup.whileRunning = [](pid_t pid) {
+    std::this_thread::sleep_for(1500ms);
+    ::kill(pid, SIGTERM);
+  };
+  const auto start = std::chrono::steady_clock::now();
+  ChildRun run =
+      Picpress({"print", "-p", "laserjet", "--size", "full", "-o", fifo, Sample("BAR.PIC")}, setup);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::close(reader);
+  EXPECT_EQ(run.ExitCode(), 128 + SIGTERM) << run.err;
+  EXPECT_EQ(run.err, "");
+  // The signal at 1.5 s, then at most the second of grace for the end block.
+  EXPECT_LT(took, 5s);
+  EXPECT_LT(run.cpuSeconds, 1.0) << "the wait for the printer spins";
 }
 
 }  // namespace

@@ -279,13 +279,13 @@ class FailingPrinterHost : public ScriptedHost {
   class Device : public OutputDevice {
    public:
     explicit Device(FailingPrinterHost& host) : host_(host) {}
-    bool Write(const uint8_t* bytes, size_t n, OsError& error) override {
+    int64_t Offer(const uint8_t* bytes, size_t n, OsError& error) override {
       if (host_.taken.size() + n > host_.room) {
         error = {EIO, "/dev/lp0: Input/output error"};
-        return false;
+        return -1;
       }
       host_.taken.append(reinterpret_cast<const char*>(bytes), n);
-      return true;
+      return static_cast<int64_t>(n);
     }
     bool Close(OsError&) override {
       host_.deviceEvents.push_back("close");

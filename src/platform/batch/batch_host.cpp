@@ -1,5 +1,6 @@
 #include "platform/batch/batch_host.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,7 +41,7 @@ void MessageStream::WriteLine(std::string_view line) {
 namespace {
 
 // Counts the bytes of a chart as they go and shows the count, at most every kProgressPace.
-class ProgressDevice : public OutputDevice {
+class ProgressDevice : public DeviceWrapper {
  public:
   ProgressDevice(std::unique_ptr<OutputDevice> inner, std::string target, MessageStream& line,
                  const Clock& clock, bool keepLine)
@@ -49,13 +50,14 @@ class ProgressDevice : public OutputDevice {
         line_(line),
         clock_(clock),
         keepLine_(keepLine) {}
-  bool Write(const uint8_t* bytes, size_t n, OsError& error) override {
-    bool ok = inner_->Write(bytes, n, error);
-    if (ok) sent_ += n;
+  int64_t Offer(const uint8_t* bytes, size_t n, OsError& error) override {
+    const int64_t taken = inner_->Offer(bytes, n, error);
+    if (taken > 0) sent_ += static_cast<uint64_t>(taken);
     const Milliseconds now = clock_.Now();
     if (!shown_ || now - lastShown_ >= kProgressPace) Show(now);
-    return ok;
+    return taken;
   }
+  const OutputDevice& Inner() const override { return *inner_; }
   bool Close(OsError& error) override {
     if (shown_) {
       if (keepLine_) {
@@ -147,6 +149,29 @@ class BatchHost : public Host {
   void ScanPrinterPorts(Machine& machine) override { ports_.FillPortTable(machine); }
   uint8_t ReadPrinterStatus(uint16_t base) override { return ports_.ReadStatus(base); }
   // Every port is the destination: the command names one place for the bytes.
+  // A poll on the device and on the news of an ending signal: a signal ends a wait without a
+  // deadline at once, and the next key look ends the run. A wait with a deadline (the grace of
+  // a closing channel) is not cut short by it.
+  PrinterWait WaitForPrinter(const Machine&, OutputDevice& device,
+                             std::optional<Milliseconds> deadline) override {
+    const PrinterReadiness readiness = ReadinessOf(UnderlyingDevice(device));
+    const Milliseconds lookAgainAt = clock_.Now() + readiness.lookAgain;
+    const int wake = signals_ != nullptr && !deadline ? signals_->WakeDescriptor() : -1;
+    for (;;) {
+      if (!deadline && signals_ != nullptr && signals_->EndSignal() != 0) return PrinterWait::Key;
+      const Milliseconds now = clock_.Now();
+      if (deadline && now >= *deadline) return PrinterWait::Deadline;
+      if (readiness.descriptor < 0 && now >= lookAgainAt) return PrinterWait::Ready;
+      Milliseconds timeout = Milliseconds::max();
+      if (deadline) timeout = *deadline - now;
+      if (readiness.descriptor < 0) timeout = std::min(timeout, lookAgainAt - now);
+      pollfd fds[2] = {{wake, POLLIN, 0}, {readiness.descriptor, POLLOUT, 0}};
+      const int ready =
+          ::poll(fds, 2, timeout == Milliseconds::max() ? -1 : static_cast<int>(timeout.count()));
+      if (ready > 0 && fds[1].revents != 0) return PrinterWait::Ready;
+    }
+  }
+
   std::unique_ptr<OutputDevice> OpenPrinter(const std::string&, OsError& error) override {
     std::unique_ptr<OutputDevice> device = destination_.OpenForChart(error);
     if (!device || !settings_.showProgress || !destination_.Slow()) return device;

@@ -132,10 +132,12 @@ class SigpipeHeldBack {
 
 class LinuxPrinterDevice : public OutputDevice {
  public:
-  LinuxPrinterDevice(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  LinuxPrinterDevice(int fd, std::string path, bool parallelPrinter)
+      : fd_(fd), path_(std::move(path)), parallelPrinter_(parallelPrinter) {}
   ~LinuxPrinterDevice() override {
     if (fd_ < 0) return;
     if (raw_) ::tcsetattr(fd_, TCSANOW, &saved_);
+    RestoreDriverFlags();
     ::close(fd_);
   }
   LinuxPrinterDevice(const LinuxPrinterDevice&) = delete;
@@ -158,44 +160,61 @@ class LinuxPrinterDevice : public OutputDevice {
     return true;
   }
 
-  bool Write(const uint8_t* bytes, size_t n, OsError& error) override {
+  // The parallel-port driver, told to retry, sleeps ten seconds inside a write for every look
+  // at a printer that is offline or out of paper: told to give up, it reports the state at once
+  // and the wait is ours. The driver's flags belong to the device, so they are put back.
+  void ReportPrinterStates() {
+    if (!parallelPrinter_) return;
+    int flags = 0;
+    if (::ioctl(fd_, LPGETFLAGS, &flags) != 0) return;
+    savedAbort_ = (flags & LP_ABORT) != 0;
+    abortSet_ = ::ioctl(fd_, LPABORT, 1) == 0;
+  }
+
+  int64_t Offer(const uint8_t* bytes, size_t n, OsError& error) override {
     if (fd_ < 0) {
       error = {EBADF, Reason(path_, EBADF)};
-      return false;
+      return -1;
     }
     SigpipeHeldBack held;
-    while (n > 0) {
-      ssize_t w = ::write(fd_, bytes, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        struct pollfd p {
-          fd_, POLLOUT, 0
-        };
-        ::poll(&p, 1, -1);
+    size_t taken = 0;
+    while (taken < n) {
+      ssize_t w = ::write(fd_, bytes + taken, n - taken);
+      if (w > 0) {
+        taken += static_cast<size_t>(w);
         continue;
       }
-      if (w <= 0) {
-        int err = w < 0 ? errno : EIO;
-        error = {err, err == EPIPE ? path_ + ": the program reading it has gone (" + std::strerror(err) + ")"
-                                   : Reason(path_, err)};
-        return false;
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        NoteWhatPollSays();
+        break;
       }
-      bytes += w;
-      n -= static_cast<size_t>(w);
+      // How the parallel-port driver says "offline" and "out of paper": bytes held back.
+      if (w < 0 && parallelPrinter_ && (errno == EIO || errno == ENOSPC)) break;
+      int err = w < 0 ? errno : EIO;
+      error = {err, err == EPIPE ? path_ + ": the program reading it has gone (" + std::strerror(err) + ")"
+                                 : Reason(path_, err)};
+      return -1;
     }
-    return true;
+    heldBack_ = taken < n;
+    return static_cast<int64_t>(taken);
   }
 
   bool Close(OsError& error) override {
     int fd = fd_;
-    fd_ = -1;
     if (fd < 0) return true;
     bool ok = true;
-    // Drain first, so the raw bytes are out before the line's own settings come back.
-    if (raw_ && ::tcsetattr(fd, TCSADRAIN, &saved_) != 0) {
-      error = {errno, Reason(path_, errno)};
-      ok = false;
+    if (raw_) {
+      // Drain first, so the raw bytes are out before the line's own settings come back; a line
+      // that still held bytes back is not waited for.
+      if (heldBack_) ::tcflush(fd, TCOFLUSH);
+      if (::tcsetattr(fd, heldBack_ ? TCSANOW : TCSADRAIN, &saved_) != 0) {
+        error = {errno, Reason(path_, errno)};
+        ok = false;
+      }
     }
+    RestoreDriverFlags();
+    fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR && ok) {
       error = {errno, Reason(path_, errno)};
       ok = false;
@@ -203,11 +222,39 @@ class LinuxPrinterDevice : public OutputDevice {
     return ok;
   }
 
+  PrinterReadiness Readiness() const {
+    // The parallel-port driver cannot say when the printer takes bytes again (poll always
+    // reports it ready), nor can a driver whose poll contradicts its writes.
+    if (parallelPrinter_ || pollContradictions_ >= 2) return {-1, kPrinterLookAgain};
+    return {fd_, kPrinterLookAgain};
+  }
+
  private:
+  // A write just took nothing: a poll that calls the device writable now is not to be trusted
+  // (waiting on it would spin). Twice in a row settles it for as long as the device is open.
+  void NoteWhatPollSays() {
+    if (pollContradictions_ >= 2) return;
+    struct pollfd p {
+      fd_, POLLOUT, 0
+    };
+    bool writable = ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+    pollContradictions_ = writable ? pollContradictions_ + 1 : 0;
+  }
+
+  void RestoreDriverFlags() {
+    if (abortSet_) ::ioctl(fd_, LPABORT, savedAbort_ ? 1 : 0);
+    abortSet_ = false;
+  }
+
   int fd_;
   std::string path_;
+  bool parallelPrinter_;
   bool raw_ = false;
   struct termios saved_ {};
+  bool abortSet_ = false;
+  bool savedAbort_ = false;
+  bool heldBack_ = false;       // the last offer left bytes behind
+  int pollContradictions_ = 0;  // refused writes in a row that poll called writable
 };
 
 }  // namespace
@@ -327,13 +374,12 @@ std::unique_ptr<OutputDevice> OpenDevicePath(const std::string& path, int flags,
                       : Reason(path, err)};
     return nullptr;
   }
-  auto device = std::make_unique<LinuxPrinterDevice>(fd, path);
-  // The bytes themselves are written blocking, as a printer takes them.
-  int fl = ::fcntl(fd, F_GETFL);
-  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
-    error = {errno, Reason(path, errno)};
-    return nullptr;
-  }
+  struct stat st;
+  bool parallelPrinter = ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == LP_MAJOR;
+  // The descriptor stays non-blocking: a printer that holds bytes back is waited for with the
+  // keyboard, never inside a write.
+  auto device = std::make_unique<LinuxPrinterDevice>(fd, path, parallelPrinter);
+  device->ReportPrinterStates();
   if (!device->MakeRawIfTerminal(error)) return nullptr;
   return device;
 }
@@ -350,7 +396,9 @@ std::unique_ptr<OutputDevice> OutputOnDescriptor(int fd, const std::string& name
     error = {errno, Reason(name, errno)};
     return nullptr;
   }
-  auto device = std::make_unique<LinuxPrinterDevice>(copy, name);
+  // The copy shares the descriptor's flags with whoever else holds it (a shell's terminal or
+  // pipe), so it is left blocking: its offers take every byte, waiting in the write.
+  auto device = std::make_unique<LinuxPrinterDevice>(copy, name, false);
   if (!device->MakeRawIfTerminal(error)) return nullptr;
   return device;
 }
@@ -362,6 +410,11 @@ std::unique_ptr<OutputDevice> LinuxPrinterPorts::Open(const std::string& portNam
     return nullptr;
   }
   return OpenDevicePath(path, O_APPEND | (Mapped(portName[3]) ? O_CREAT : 0), error);
+}
+
+PrinterReadiness ReadinessOf(const OutputDevice& device) {
+  if (const auto* ours = dynamic_cast<const LinuxPrinterDevice*>(&device)) return ours->Readiness();
+  return {};
 }
 
 }  // namespace picpress

@@ -17,6 +17,16 @@ namespace picpress {
 constexpr uint8_t kPrinterStatusReady = 0xDF;     // not busy, selected, no error, paper in
 constexpr uint8_t kPrinterStatusNoDevice = 0x00;  // nothing answers: error line low
 
+// How often a device is offered bytes again when its driver cannot say when it takes them.
+constexpr Milliseconds kPrinterLookAgain{50};
+
+// How to wait for a device that LinuxPrinterPorts opened to take bytes again: poll(2)
+// `descriptor` for POLLOUT, or, when it is -1, offer again after `lookAgain`.
+struct PrinterReadiness {
+  int descriptor = -1;
+  Milliseconds lookAgain = kPrinterLookAgain;
+};
+
 // What the port check finds at a port, in the terms of a user setting a printer up.
 enum class PortState {
   Ready,             // the check passes
@@ -67,8 +77,9 @@ class LinuxPrinterPorts {
   // kPrinterStatusNoDevice when the device is missing or cannot be opened.
   uint8_t ReadStatus(uint16_t base) const;
   // Opens the port's device for writing without ever waiting: a FIFO without a reader is
-  // refused (ENXIO). A terminal device is put in raw mode until it is closed. Writes never
-  // raise SIGPIPE; a reader that has gone is the error EPIPE.
+  // refused (ENXIO). A terminal device is put in raw mode until it is closed. Offers never
+  // wait and never raise SIGPIPE; a reader that has gone is the error EPIPE. A parallel
+  // printer that is offline or out of paper holds the bytes back, as a busy one does.
   std::unique_ptr<OutputDevice> Open(const std::string& portName, OsError& error) const;
 
   // The port's path, kind and state as the port check sees it (the BIOS table word, then the
@@ -84,5 +95,9 @@ class LinuxPrinterPorts {
 
   std::map<char, std::string> mapping_;
 };
+
+// The readiness of a device that LinuxPrinterPorts::Open gave; any other device has none
+// (descriptor -1).
+PrinterReadiness ReadinessOf(const OutputDevice& device);
 
 }  // namespace picpress
