@@ -5,9 +5,10 @@ set -euo pipefail
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 # libcairo2-dev and pkg-config: picpress-preview writes PDF pages through cairo; poppler-utils:
-# the tests read those PDFs back with pdftoppm.
+# the tests read those PDFs back with pdftoppm. dpkg-dev and file: CPack's Debian package works
+# out its dependencies with dpkg-shlibdeps, and finds the programs to ask about with file.
 for pkg in cmake g++ make clang-format pkg-config libncurses-dev libgtest-dev libbenchmark-dev libpng-dev \
-  libcairo2-dev poppler-utils tmux; do
+  libcairo2-dev poppler-utils tmux dpkg-dev file; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 [ ${#need[@]} -eq 0 ] && exit 0
