@@ -166,29 +166,38 @@ bool DrawCharacterQuickly(const Pen& pen, const GlyphTable& glyphs, int code, fl
       ++k;
     }
   }
-  // The dot at offset (u, v) from the anchor, as PlaceOffset puts it, without the checks.
-  auto place = [&](int u, int v) {
-    if (pen.vertical)
-      pen.Place(static_cast<int16_t>(x - v), static_cast<int16_t>(y + u));
-    else
-      pen.Place(static_cast<int16_t>(x + u), static_cast<int16_t>(y + v));
-  };
+  // The strokes as runs of `steps` dots from offset (u, v) on by (du, dv) a step, placed as
+  // PlaceOffset puts them but without its checks, on copies of the raster's bounds that
+  // writing a word cannot change.
+  DotWriter dots = pen.dots;
+  const int xDots = pen.raster.XDots;
+  const int yDots = pen.raster.YDots;
   const int steps = st.steps;
+  auto run = [&](int u, int v, int du, int dv) {
+    int px = pen.vertical ? x - v : x + u;
+    int py = pen.vertical ? y + u : y + v;
+    const int dx = pen.vertical ? -dv : du;
+    const int dy = pen.vertical ? du : dv;
+    for (int t = 1; t <= steps; ++t) {
+      px += dx;
+      py += dy;
+      if (px >= 0 && px <= xDots && py >= 0 && py <= yDots)
+        SetDot(dots, static_cast<int16_t>(px), static_cast<int16_t>(py));
+    }
+  };
   for (int gx = 1; gx <= 5 && steps > 0; ++gx) {
     for (int gy = 1; gy <= 9; ++gy) {
       if (!grid[gx][gy]) continue;
       const int a = st.a[gx];
       const int b = st.b[gy];
-      if (grid[gx + 1][gy]) {
-        for (int t = 1; t <= steps; ++t) place(a + t, b);
-      } else if (grid[gx + 1][gy - 1] && !grid[gx][gy - 1]) {
-        for (int t = 1; t <= steps; ++t) place(a + t, b - t);
-      }
-      if (grid[gx][gy + 1]) {
-        for (int t = 1; t <= steps; ++t) place(a, b + t);
-      } else if (grid[gx + 1][gy + 1] && !grid[gx + 1][gy]) {
-        for (int t = 1; t <= steps; ++t) place(a + t, b + t);
-      }
+      if (grid[gx + 1][gy])
+        run(a, b, 1, 0);
+      else if (grid[gx + 1][gy - 1] && !grid[gx][gy - 1])
+        run(a, b, 1, -1);
+      if (grid[gx][gy + 1])
+        run(a, b, 0, 1);
+      else if (grid[gx + 1][gy + 1] && !grid[gx + 1][gy])
+        run(a, b, 1, 1);
     }
   }
   return true;
