@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Times whole picpress passes against the floor program, run by run in turn on one pinned CPU:
 # the dense and the typical chart, at Full and Half, in all five printer modes. Each mode's pass
-# is paired with the floor's LaserJet 300 dpi page of the same chart and size.
+# (`picpress print`, writing the stream to a file) is paired with the floor's LaserJet 300 dpi
+# page of the same chart and size.
 #
 #   bench/run.sh [--build DIR] [--before DRIVER] [--cpu N] [--runs N] [--warmup N]
 #
-# --before adds an earlier build's driver (bench/build_at.sh makes one) to every round, so that
-# one batch gives the before and after figures. Writes its work files under $TMPDIR.
+# --before adds an earlier build's whole-pass driver (bench/build_at.sh makes one) and this
+# build's driver to every round: the two drivers give the before and after figures of one
+# batch, as the earlier build has no `picpress print`. Work files go under $TMPDIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build
@@ -28,27 +30,37 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/picpress-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 "$build/picpress-make-samples" --bench "$work" >/dev/null
 
-echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs, pinned to CPU $cpu"
+# picpress print's options for each mode.
+declare -A options=([lj300]="-p laserjet -r hi" [lj150]="-p laserjet -r lo" [fxhi]="-p fx -r hi"
+  [fxlo]="-p fx -r lo" [lq]="-p lq")
+
+echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs, pinned to CPU $cpu; $(uname -r)"
 echo "load before the batch: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "N $runs rounds after $warmup warm-up rounds"
-header="chart    size mode   floor ms  picpress ms  ratio"
-[ -n "$before" ] && header="$header   before ms  before ratio"
+echo "N $runs rounds after $warmup warm-up rounds; medians of the wall time in ms, ratios the medians of"
+echo "the per-round ratios to the floor"
+header="chart    size mode   floor ms   print ms  ratio"
+[ -n "$before" ] && header="$header  driver ms  ratio  before ms  ratio"
 echo "$header"
+field() { awk -v k="$1" -v f="$2" '$1 == k { print $f }' <<<"$3"; }
 for chart in DENSE TYPICAL; do
   for size in full half; do
     "$build/picpress-bench-pass" --dots "$size" "$work/$chart.PIC" "$work/page.dots" >/dev/null
     for mode in lj300 lj150 fxhi fxlo lq; do
+      # shellcheck disable=SC2206
       programs=("$build/picpress-bench-floor" "$work/page.dots" "$work/floor.prn"
-        :: "$build/picpress-bench-pass" "$mode" "$size" "$work/$chart.PIC" "$work/after.prn")
-      [ -n "$before" ] && programs+=(:: "$before" "$mode" "$size" "$work/$chart.PIC" "$work/before.prn")
-      result=$("$build/picpress-bench-pairs" --cpu "$cpu" --runs "$runs" --warmup "$warmup" \
-        --fresh "$work/floor.prn" --fresh "$work/after.prn" --fresh "$work/before.prn" "${programs[@]}")
-      floor=$(awk '/^A /{print $3}' <<<"$result")
-      after=$(awk '/^B /{print $3}' <<<"$result")
-      ratio=$(awk '/^B /{print $15}' <<<"$result")
-      line=$(printf "%-8s %-4s %-5s %9s %12s %6s" "${chart,,}" "$size" "$mode" "$floor" "$after" "$ratio")
+        :: "$build/picpress" print ${options[$mode]} -s "$size" -a -o "$work/print.prn" "$work/$chart.PIC")
       if [ -n "$before" ]; then
-        line="$line $(awk '/^C /{printf "%11s %13s", $3, $15}' <<<"$result")"
+        programs+=(:: "$build/picpress-bench-pass" "$mode" "$size" "$work/$chart.PIC" "$work/after.prn"
+          :: "$before" "$mode" "$size" "$work/$chart.PIC" "$work/before.prn")
+      fi
+      result=$("$build/picpress-bench-pairs" --cpu "$cpu" --runs "$runs" --warmup "$warmup" \
+        --fresh "$work/floor.prn" --fresh "$work/print.prn" --fresh "$work/after.prn" \
+        --fresh "$work/before.prn" "${programs[@]}")
+      line=$(printf "%-8s %-4s %-5s %9s %10s %6s" "${chart,,}" "$size" "$mode" "$(field A 3 "$result")" \
+        "$(field B 3 "$result")" "$(field B 15 "$result")")
+      if [ -n "$before" ]; then
+        line="$line $(printf "%10s %6s %10s %6s" "$(field C 3 "$result")" "$(field C 15 "$result")" \
+          "$(field D 3 "$result")" "$(field D 15 "$result")")"
       fi
       echo "$line"
     done
