@@ -22,7 +22,8 @@ struct PrintRequest {
 };
 
 // "Printing", then the device opened on `channel`: top margin, body, end block, close.
-// Esc stops the body; the end block is still sent.
+// Esc stops the body; the end block is still sent, and so it is when Ctrl-C ends the program
+// during the body.
 void PrintRaster(Pc& pc, int channel, const PrintRequest& request, const PageRaster& raster);
 
 }  // namespace picpress
