@@ -7,10 +7,11 @@
 #include <filesystem>
 #include <set>
 
-#include "plot_presets.h"
 #include "render_test_support.h"
 #include "stream_decoder.h"
 #include "test_support.h"
+#include "testing/plot_presets.h"
+#include "testing/printed_page.h"
 
 namespace picpress::test {
 namespace {
@@ -41,39 +42,6 @@ std::string ReadSample(const std::string& name) {
 
 using PageDots = std::set<std::pair<long, long>>;
 
-// Where each raster bit lands on the page, from the stream rules alone: a LaserJet row is one
-// dot line, MSB first, from column LM10 / 10 inch; an FX word is two 8-pin passes (1/216 inch
-// apart at HiRes, 24/216 at LoRes); an LQ column is its bytes top down, eight rows each.
-PageDots ExpectedPage(const PageRaster& r, PrinterMode mode, int lf, int lm10) {
-  PageDots dots;
-  const int columns = r.RasterLines + 1;
-  auto column_x = [&](int i, long x0) { return x0 + (r.Transposed ? r.RasterLines - i : i); };
-  for (int i = 0; i < columns; ++i) {
-    for (int j = 0; j <= r.RasterWords; ++j) {
-      uint16_t w = r.Word(i, j);
-      for (int bit = 0; bit < 16; ++bit) {
-        if (!(w & (1u << bit))) continue;
-        if (IsLaserJet(mode)) {
-          int dpi = mode == PrinterMode::LaserJetHiRes ? 300 : 150;
-          long y = lf * dpi / 6 + (r.RasterLines - i);
-          long x = lm10 * dpi / 10 + 16 * j + (15 - bit);
-          dots.insert({x, y});
-        } else if (mode != PrinterMode::Lq) {
-          bool hires = mode == PrinterMode::FxHiRes;
-          long wordTop = lf * 36 + (r.RasterWords - j) * (hires ? 24 : 48);
-          long y = bit >= 8 ? wordTop + 3 * (15 - bit) : wordTop + (hires ? 1 : 24) + 3 * (7 - bit);
-          dots.insert({column_x(i, lm10 * 12), y});
-        } else {
-          int q2 = 2 * (r.RasterWords - j) + (bit >= 8 ? 0 : 1);
-          long y = lf * 30 + 8 * q2 + (7 - bit % 8);
-          dots.insert({column_x(i, lm10 * 18), y});
-        }
-      }
-    }
-  }
-  return dots;
-}
-
 TEST(RoundTrip, EveryModeAndSizePrintsTheBuiltRasterAtItsMargins) {
   const PlotCase sizes[] = {{"Half", "\r", kHalfPreset}, {"Full", " \r", kFullPreset}};
   const std::string bar = ReadSample("BAR.PIC");
@@ -103,9 +71,11 @@ TEST(RoundTrip, EveryModeAndSizePrintsTheBuiltRasterAtItsMargins) {
       PassBench built;
       ASSERT_FALSE(built.Pass(request, bar));
       const PageRaster& raster = built.raster;
-      int lf = static_cast<int>(std::nearbyint(plot.TM * 6.0f));
-      int lm10 = static_cast<int>(std::nearbyint(plot.LM * 10.0f));
-      PageDots want = ExpectedPage(raster, mode.printerMode, lf, lm10);
+      const int lm10 = static_cast<int>(std::nearbyint(plot.LM * 10.0f));
+      PageDots want;
+      ForEachPrintedDot(raster, mode.printerMode, MarginsFor(plot.TM, lm10), [&](long x, long y) {
+        want.insert({x, y});
+      });
       ASSERT_GT(want.size(), 1000u);
       size_t missing = 0;
       for (const auto& [x, y] : want) missing += !tools::PageDot(page, x, y);
