@@ -1,5 +1,7 @@
 #include "platform/terminal/key_input.h"
 
+#include <algorithm>
+
 #include "platform/terminal/key_decoder.h"
 
 namespace picpress {
@@ -23,12 +25,9 @@ std::optional<Milliseconds> KeyInput::WaitLeft() const {
 std::optional<PcKey> KeyInput::Next() {
   if (!pending_.empty() && clock_.Now() - pendingSince_ >= kEscWait) Decode(true);
   if (held_) {
-    for (const PcKey& k : keys_)
-      if (k == Ascii(kBreakKey)) {
-        keys_.clear();
-        return k;
-      }
-    return std::nullopt;
+    if (std::find(keys_.begin(), keys_.end(), Ascii(kBreakKey)) == keys_.end()) return std::nullopt;
+    keys_.clear();
+    return Ascii(kBreakKey);
   }
   if (keys_.empty()) return std::nullopt;
   PcKey key = keys_.front();
