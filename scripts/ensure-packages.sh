@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages picpress builds with, when they are missing and we may.
+# With --fuzz, the packages of the fuzz targets instead: clang-14 and its libFuzzer and
+# sanitizer runtimes (libclang-rt-14-dev holds libclang_rt.fuzzer).
 set -euo pipefail
+
+packages=(cmake g++ make clang-format libncurses-dev libgtest-dev libbenchmark-dev libpng-dev tmux)
+if [ "${1:-}" = "--fuzz" ]; then
+  packages=(clang-14 libclang-rt-14-dev)
+fi
 
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for pkg in cmake g++ make clang-format libncurses-dev libgtest-dev libbenchmark-dev libpng-dev tmux; do
+for pkg in "${packages[@]}"; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 [ ${#need[@]} -eq 0 ] && exit 0
