@@ -132,14 +132,16 @@ tools::StreamLanguage LanguageOf(PrinterMode mode) {
 }
 
 // The raster as the printer should print it, on a page of the decoded page's grid; counts the
-// dots that fall off that page.
+// dots that the printer does not print or that fall off the paper.
 tools::PageBitmap ExpectedPage(const PageRaster& raster, const PassInput& in, test::StreamMargins margins,
                                const tools::PageBitmap& like, long& offPage) {
   tools::PageBitmap page = tools::BlankPageOfDots(like.width, like.height, like.dpiX, like.dpiY);
-  offPage = 0;
-  test::ForEachPrintedDot(raster, in.mode, margins, [&](long x, long y) {
-    if (!tools::SetPageDot(page, x, y)) ++offPage;
-  });
+  long offPaper = 0;
+  const long unprinted =
+      test::ForEachPrintedDot(raster, in.mode, test::PlacementFor(in.mode, margins), [&](long x, long y) {
+        if (!tools::SetPageDot(page, x, y)) ++offPaper;
+      });
+  offPage = unprinted + offPaper;
   return page;
 }
 

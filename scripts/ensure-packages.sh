@@ -4,7 +4,10 @@
 # sanitizer runtimes (libclang-rt-14-dev holds libclang_rt.fuzzer).
 set -euo pipefail
 
-packages=(cmake g++ make clang-format libncurses-dev libgtest-dev libbenchmark-dev libpng-dev tmux)
+# libcairo2-dev and pkg-config: picpress-preview writes PDF pages through cairo; poppler-utils:
+# the tests read those PDFs back with pdftoppm.
+packages=(cmake g++ make clang-format pkg-config libncurses-dev libgtest-dev libbenchmark-dev libpng-dev
+  libcairo2-dev poppler-utils tmux)
 if [ "${1:-}" = "--fuzz" ]; then
   packages=(clang-14 libclang-rt-14-dev)
 fi

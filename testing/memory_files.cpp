@@ -58,17 +58,22 @@ bool MemoryFiles::Canonical(const std::string& path, std::string& canonical, OsE
     }
     canonical = Child(canonical, parts[i]);
     if (i + 1 == parts.size()) break;
-    auto node = nodes_.find(canonical);
-    if (node == nodes_.end()) {
-      error = ErrnoError(ENOENT);
-      return false;
-    }
-    if (!node->second.directory) {
-      error = ErrnoError(ENOTDIR);
-      return false;
-    }
+    if (!DirectoryAt(canonical, error)) return false;
   }
   return true;
+}
+
+const MemoryFiles::Node* MemoryFiles::DirectoryAt(const std::string& canonical, OsError& error) const {
+  auto node = nodes_.find(canonical);
+  if (node == nodes_.end()) {
+    error = ErrnoError(ENOENT);
+    return nullptr;
+  }
+  if (!node->second.directory) {
+    error = ErrnoError(ENOTDIR);
+    return nullptr;
+  }
+  return &node->second;
 }
 
 MemoryFiles::Node& MemoryFiles::Make(const std::string& canonical, bool directory) {
@@ -98,16 +103,9 @@ bool MemoryFiles::List(const std::string& path, std::vector<DirectoryEntry>& ent
   entries.clear();
   std::string canonical;
   if (!Canonical(path, canonical, error)) return false;
-  auto node = nodes_.find(canonical);
-  if (node == nodes_.end()) {
-    error = ErrnoError(ENOENT);
-    return false;
-  }
-  if (!node->second.directory) {
-    error = ErrnoError(ENOTDIR);
-    return false;
-  }
-  for (const std::string& name : node->second.children) {
+  const Node* listed = DirectoryAt(canonical, error);
+  if (!listed) return false;
+  for (const std::string& name : listed->children) {
     bool directory = nodes_.at(Child(canonical, name)).directory;
     entries.push_back({name, directory, !directory});
   }

@@ -37,6 +37,8 @@ class MemoryFiles {
   // The canonical form of `path`; false with `error` filled when a component before the last
   // is missing or no directory.
   bool Canonical(const std::string& path, std::string& canonical, OsError& error) const;
+  // The directory at a canonical path; null with `error` filled (ENOENT, ENOTDIR) otherwise.
+  const Node* DirectoryAt(const std::string& canonical, OsError& error) const;
   Node& Make(const std::string& canonical, bool directory);
 
   std::map<std::string, Node> nodes_;

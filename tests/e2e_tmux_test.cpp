@@ -1,8 +1,8 @@
 // The real programs end to end: picpress in a tmux pane prints two sample charts to a file,
 // and what the file holds is the stream the scripted machine produces for the same keys; the
-// preview then draws that file, and its PNGs are the decoded pages dot for dot. Also the three
-// ways out of a chart on the real terminal: Esc while the chart is built, Esc while the
-// printer holds up the writes, and Abort at a printer that is not there.
+// preview then draws that file, and its PNGs (one pixel per dot) are the decoded pages dot for
+// dot. Also the three ways out of a chart on the real terminal: Esc while the chart is built,
+// Esc while the printer holds up the writes, and Abort at a printer that is not there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -155,7 +155,7 @@ TEST_P(EndToEndMode, PrintedFileIsTheScriptedStreamAndThePreviewDrawsItsPages) {
 
   int status = 0;
   const std::filesystem::path out = dir.path() / "OUT.png";
-  Shell(Quote(PICPRESS_PREVIEW_BINARY) + " " + Quote(Capture().string()) + " " + Quote(out.string()) +
+  Shell(Quote(PICPRESS_PREVIEW_BINARY) + " --dots " + Quote(Capture().string()) + " " + Quote(out.string()) +
             " >/dev/null 2>" + Quote((dir.path() / "preview.err").string()),
         &status);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadWholeFile(dir.path() / "preview.err");

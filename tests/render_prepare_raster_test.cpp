@@ -195,14 +195,6 @@ TEST(PrepareRaster, AbsurdSideIsOverflow) {
   EXPECT_EQ(ScreenRow(b.pc->machine, 1), "");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PICPRESS_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PICPRESS_UNDER_ASAN 1
-#endif
-#endif
-
 // The memory check can pass while the allocation itself fails (the host's figure is only an
 // estimate): the pass then ends as a refused size does. The limit is set in a child process.
 TEST(PrepareRaster, FailedAllocationEndsLikeARefusedSize) {

@@ -33,81 +33,81 @@ std::string Describe(const std::string& bytes) {
 }
 
 TEST(KeyDecoder, DecodesTheFirstKeyOfTheBytes) {
-  const DecodeStatus K = DecodeStatus::Key;
+  const DecodeStatus kKey = DecodeStatus::Key;
   const std::vector<KeyCase> cases = {
       // Ordinary keys are their bytes; Enter, Backspace, Tab as the PC gives them.
-      {"a", false, K, Ascii('a'), 1},
-      {"Zq", false, K, Ascii('Z'), 1},
-      {"\r", false, K, Ascii(13), 1},
-      {"\n", false, K, Ascii(13), 1},
-      {"\x7f", false, K, Ascii(8), 1},
-      {"\x08", false, K, Ascii(8), 1},
-      {"\t", false, K, Ascii(9), 1},
-      {"\x03", false, K, Ascii(3), 1},
-      {std::string(1, '\0'), false, K, Scan(3), 1},
+      {"a", false, kKey, Ascii('a'), 1},
+      {"Zq", false, kKey, Ascii('Z'), 1},
+      {"\r", false, kKey, Ascii(13), 1},
+      {"\n", false, kKey, Ascii(13), 1},
+      {"\x7f", false, kKey, Ascii(8), 1},
+      {"\x08", false, kKey, Ascii(8), 1},
+      {"\t", false, kKey, Ascii(9), 1},
+      {"\x03", false, kKey, Ascii(3), 1},
+      {std::string(1, '\0'), false, kKey, Scan(3), 1},
       // Cursor keys, normal and application mode, and with a modifier dropped.
-      {"\x1b[A", false, K, Scan(72), 3},
-      {"\x1b[B", false, K, Scan(80), 3},
-      {"\x1b[C", false, K, Scan(77), 3},
-      {"\x1b[D", false, K, Scan(75), 3},
-      {"\x1bOA", false, K, Scan(72), 3},
-      {"\x1bOD", false, K, Scan(75), 3},
-      {"\x1b[1;5C", false, K, Scan(77), 6},
+      {"\x1b[A", false, kKey, Scan(72), 3},
+      {"\x1b[B", false, kKey, Scan(80), 3},
+      {"\x1b[C", false, kKey, Scan(77), 3},
+      {"\x1b[D", false, kKey, Scan(75), 3},
+      {"\x1bOA", false, kKey, Scan(72), 3},
+      {"\x1bOD", false, kKey, Scan(75), 3},
+      {"\x1b[1;5C", false, kKey, Scan(77), 6},
       // Home and End in their xterm, VT220 and rxvt forms; the editing block.
-      {"\x1b[H", false, K, Scan(71), 3},
-      {"\x1bOH", false, K, Scan(71), 3},
-      {"\x1b[1~", false, K, Scan(71), 4},
-      {"\x1b[7~", false, K, Scan(71), 4},
-      {"\x1b[F", false, K, Scan(79), 3},
-      {"\x1b[4~", false, K, Scan(79), 4},
-      {"\x1b[2~", false, K, Scan(82), 4},
-      {"\x1b[3~", false, K, Scan(83), 4},
-      {"\x1b[3;2~", false, K, Scan(83), 6},
-      {"\x1b[5~", false, K, Scan(73), 4},
-      {"\x1b[6~", false, K, Scan(81), 4},
+      {"\x1b[H", false, kKey, Scan(71), 3},
+      {"\x1bOH", false, kKey, Scan(71), 3},
+      {"\x1b[1~", false, kKey, Scan(71), 4},
+      {"\x1b[7~", false, kKey, Scan(71), 4},
+      {"\x1b[F", false, kKey, Scan(79), 3},
+      {"\x1b[4~", false, kKey, Scan(79), 4},
+      {"\x1b[2~", false, kKey, Scan(82), 4},
+      {"\x1b[3~", false, kKey, Scan(83), 4},
+      {"\x1b[3;2~", false, kKey, Scan(83), 6},
+      {"\x1b[5~", false, kKey, Scan(73), 4},
+      {"\x1b[6~", false, kKey, Scan(81), 4},
       // F1 to F10: VT100, old xterm, VT220 and the Linux console.
-      {"\x1bOP", false, K, Scan(59), 3},
-      {"\x1bOS", false, K, Scan(62), 3},
-      {"\x1b[11~", false, K, Scan(59), 5},
-      {"\x1b[[A", false, K, Scan(59), 4},
-      {"\x1b[[E", false, K, Scan(63), 4},
-      {"\x1b[15~", false, K, Scan(63), 5},
-      {"\x1b[17~", false, K, Scan(64), 5},
-      {"\x1b[20~", false, K, Scan(67), 5},
-      {"\x1b[21~", false, K, Scan(68), 5},
+      {"\x1bOP", false, kKey, Scan(59), 3},
+      {"\x1bOS", false, kKey, Scan(62), 3},
+      {"\x1b[11~", false, kKey, Scan(59), 5},
+      {"\x1b[[A", false, kKey, Scan(59), 4},
+      {"\x1b[[E", false, kKey, Scan(63), 4},
+      {"\x1b[15~", false, kKey, Scan(63), 5},
+      {"\x1b[17~", false, kKey, Scan(64), 5},
+      {"\x1b[20~", false, kKey, Scan(67), 5},
+      {"\x1b[21~", false, kKey, Scan(68), 5},
       // A sequence is taken whole and no further: what follows is the next key.
-      {"\x1b[Ax", false, K, Scan(72), 3},
-      {"\x1b[21~\r", false, K, Scan(68), 5},
+      {"\x1b[Ax", false, kKey, Scan(72), 3},
+      {"\x1b[21~\r", false, kKey, Scan(68), 5},
       // Alt-letter by the Esc prefix, either case, and by the meta bit.
-      {"\033c", false, K, Scan(46), 2},
-      {"\033C", false, K, Scan(46), 2},
-      {"\033r", false, K, Scan(19), 2},
-      {"\033h", false, K, Scan(35), 2},
-      {"\033q", false, K, Scan(16), 2},
-      {"\033z", false, K, Scan(44), 2},
-      {"\033m", false, K, Scan(50), 2},
-      {"\0331", false, K, Scan(120), 2},
-      {"\xe3", true, K, Scan(46), 1},    // 'c' | 0x80, nothing after it
-      {"\xe3x", false, K, Scan(46), 1},  // not followed by a UTF-8 continuation
-      {"\303a", false, K, Scan(46), 1},  // 'C' | 0x80 before a plain letter
-      {"\xd2", true, K, Scan(19), 1},    // 'R' | 0x80
-      {"\xf5", false, K, Scan(22), 1},   // 'u' | 0x80 leads no UTF-8 sequence: no wait
+      {"\033c", false, kKey, Scan(46), 2},
+      {"\033C", false, kKey, Scan(46), 2},
+      {"\033r", false, kKey, Scan(19), 2},
+      {"\033h", false, kKey, Scan(35), 2},
+      {"\033q", false, kKey, Scan(16), 2},
+      {"\033z", false, kKey, Scan(44), 2},
+      {"\033m", false, kKey, Scan(50), 2},
+      {"\0331", false, kKey, Scan(120), 2},
+      {"\xe3", true, kKey, Scan(46), 1},    // 'c' | 0x80, nothing after it
+      {"\xe3x", false, kKey, Scan(46), 1},  // not followed by a UTF-8 continuation
+      {"\303a", false, kKey, Scan(46), 1},  // 'C' | 0x80 before a plain letter
+      {"\xd2", true, kKey, Scan(19), 1},    // 'R' | 0x80
+      {"\xf5", false, kKey, Scan(22), 1},   // 'u' | 0x80 leads no UTF-8 sequence: no wait
       // UTF-8 characters that CP437 has.
-      {"\xc3\xa9", false, K, Ascii(0x82), 2},      // e acute
-      {"\xc3\xbc", false, K, Ascii(0x81), 2},      // u diaeresis
-      {"\xc2\xa3", false, K, Ascii(0x9C), 2},      // pound sign
-      {"\xe2\x95\x94", false, K, Ascii(0xC9), 3},  // double down and right
-      {"\xe2\x96\x91", false, K, Ascii(0xB0), 3},  // light shade
-      {"\xce\xb2", false, K, Ascii(0xE1), 2},      // Greek beta, drawn as CP437's sharp s
+      {"\xc3\xa9", false, kKey, Ascii(0x82), 2},      // e acute
+      {"\xc3\xbc", false, kKey, Ascii(0x81), 2},      // u diaeresis
+      {"\xc2\xa3", false, kKey, Ascii(0x9C), 2},      // pound sign
+      {"\xe2\x95\x94", false, kKey, Ascii(0xC9), 3},  // double down and right
+      {"\xe2\x96\x91", false, kKey, Ascii(0xB0), 3},  // light shade
+      {"\xce\xb2", false, kKey, Ascii(0xE1), 2},      // Greek beta, drawn as CP437's sharp s
       // A lone Esc, once no more bytes can belong to it, is the Esc key; so is Esc before
       // a byte that makes no Alt key, and before another Esc.
-      {"\x1b", true, K, Ascii(27), 1},
-      {"\x1b\x1b[A", false, K, Ascii(27), 1},
-      {"\x1b\r", false, K, Ascii(27), 1},
+      {"\x1b", true, kKey, Ascii(27), 1},
+      {"\x1b\x1b[A", false, kKey, Ascii(27), 1},
+      {"\x1b\r", false, kKey, Ascii(27), 1},
       // An unfinished sequence whose wait is over: Esc, or Alt with the next byte.
-      {"\x1b[", true, K, Scan(26), 2},
-      {"\x1bO", true, K, Scan(24), 2},
-      {"\x1b[1", true, K, Scan(26), 2},
+      {"\x1b[", true, kKey, Scan(26), 2},
+      {"\x1bO", true, kKey, Scan(24), 2},
+      {"\x1b[1", true, kKey, Scan(26), 2},
   };
   for (const KeyCase& c : cases) {
     DecodedKey d = DecodeKey(c.bytes, c.complete);

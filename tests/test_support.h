@@ -6,6 +6,16 @@
 
 #include "testing/scripted_host.h"
 
+// Defined when AddressSanitizer is built in: it reserves more address space than any limit a
+// test may set on a child process.
+#if defined(__SANITIZE_ADDRESS__)
+#define PICPRESS_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PICPRESS_UNDER_ASAN 1
+#endif
+#endif
+
 namespace picpress::test {
 
 // A fresh empty directory under the system's temporary directory, removed at the end: for the

@@ -1,9 +1,6 @@
 // The preview program as a user runs it: its files, messages, exit codes and memory.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +10,7 @@
 
 #include "png_reader.h"
 #include "test_support.h"
+#include "tools_run_support.h"
 
 namespace picpress::tools {
 namespace {
@@ -21,84 +19,16 @@ namespace fs = std::filesystem;
 
 const std::string ESC = "\x1b";
 
-struct PreviewRun {
-  int exitCode = -1;  // -1 when killed by a signal (an uncaught exception aborts)
-  std::string out;
-  std::string err;
-  long maxRssKb = 0;  // the child's peak resident memory
-};
+using test::ChildLimits;
+using test::ProgramRun;
+using test::RunPreview;
 
-struct ChildLimits {
-  rlim_t addressSpace = 0;  // bytes of virtual memory; 0: no limit
-  // AddressSanitizer holds freed blocks back before reusing them, so in a sanitized build a
-  // run's peak memory grows with what it has freed; this makes it reuse them at once.
-  bool noSanitizerQuarantine = false;
-};
-
-// The environment of this process, with ASAN_OPTIONS extended when asked.
-std::vector<std::string> ChildEnvironment(const ChildLimits& limits) {
-  std::vector<std::string> env;
-  std::string asan = "ASAN_OPTIONS=";
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    if (entry.starts_with(asan)) {
-      asan = entry + ":";
-    } else {
-      env.push_back(entry);
-    }
-  }
-  if (limits.noSanitizerQuarantine) asan += "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
-  if (asan.back() == ':') asan.pop_back();
-  if (asan != "ASAN_OPTIONS=") env.push_back(asan);
-  return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-// Runs picpress-preview with the arguments, its output in files of dir.
-PreviewRun RunPreview(const test::TempDir& dir, const std::vector<std::string>& args,
-                      ChildLimits limits = {}) {
-  const fs::path outPath = dir.path() / "stdout";
-  const fs::path errPath = dir.path() / "stderr";
-  std::vector<std::string> argv{PICPRESS_PREVIEW_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv = Pointers(argv);
-  std::vector<std::string> env = ChildEnvironment(limits);
-  std::vector<char*> cenv = Pointers(env);
-  PreviewRun run;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
-    if (limits.addressSpace != 0) {
-      struct rlimit limit {
-        limits.addressSpace, limits.addressSpace
-      };
-      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
-    }
-    ::execve(cargv[0], cargv.data(), cenv.data());
-    ::_exit(127);
-  }
-  if (pid < 0) return run;
-  int status = 0;
-  struct rusage usage {};
-  if (::wait4(pid, &status, 0, &usage) != pid) return run;
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  run.maxRssKb = usage.ru_maxrss;
-  run.out = test::ReadWholeFile(outPath);
-  run.err = test::ReadWholeFile(errPath);
-  return run;
-}
-
-// PCL pages at 300 dpi with nothing printed: the resolution, then a form feed a page.
-std::string BlankPclPages(int pages) {
-  return ESC + "*t300R" + std::string(static_cast<size_t>(pages), '\f');
+// PCL pages at 300 dpi, each a row of 1200 dots across the first line.
+std::string PclPagesOfARow(int pages) {
+  std::string stream = ESC + "*t300R";
+  for (int i = 0; i < pages; ++i)
+    stream += ESC + "*r1A" + ESC + "*b300W" + std::string(300, '\xaa') + ESC + "*rB\f";
+  return stream;
 }
 
 // An Epson FX page with two full columns of eight dots.
@@ -107,21 +37,65 @@ const std::string kFxPage = "\n" + ESC + "L" + std::string("\x02\x00\xff\xff", 4
 TEST(PreviewProgram, WritesOnePngPerPage) {
   test::TempDir dir;
   fs::path stream = dir.Write("fx.prn", kFxPage + kFxPage);
-  PreviewRun run = RunPreview(dir, {stream.string(), (dir.path() / "out.png").string()});
+  ProgramRun run = RunPreview(dir, {stream.string(), (dir.path() / "out.png").string()});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   for (const char* name : {"out.png", "out-2.png"}) {
     GreyImage back;
     std::string error;
     ASSERT_TRUE(ReadGreyPng((dir.path() / name).string(), back, error)) << error;
-    EXPECT_EQ(back.width, 1020);
+    // Square pixels at 216 dpi: the two 120-dpi columns at the left edge are 1/60 inch wide,
+    // pixels 0 to 3; the top pin is one line feed (36 rows) down.
+    EXPECT_EQ(back.width, 1836);
     EXPECT_EQ(back.height, 2376);
-    EXPECT_EQ(back.grey[36 * 1020 + 0], 0);  // top pin of the first column after one line feed
-    EXPECT_EQ(back.grey[36 * 1020 + 2], 255);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(back.grey[36 * 1836 + x], 0) << x;
+    EXPECT_EQ(back.grey[36 * 1836 + 4], 255);
+    EXPECT_EQ(back.grey[35 * 1836 + 0], 255);
   }
   EXPECT_FALSE(fs::exists(dir.path() / "out-3.png"));  // the trailing form feed
-  EXPECT_NE(run.out.find("out-2.png: page 2, Epson FX, 1020 x 2376 dots at 120 x 216 dpi, 16 dots printed"),
+  EXPECT_NE(run.out.find("out-2.png: page 2, Epson FX, 1836 x 2376 dots at 216 x 216 dpi, 16 dots printed"),
             std::string::npos)
       << run.out;
+}
+
+TEST(PreviewProgram, PicturesHaveSquarePixelsUnlessDotsAreAskedFor) {
+  test::TempDir dir;
+  const fs::path fx = dir.Write("fx.prn", kFxPage);
+  const fs::path pcl =
+      dir.Write("pcl.prn", "\n" + ESC + "*t300R" + ESC + "*r1A" + ESC + "*b1W\x80" + ESC + "*rB\f");
+  struct Case {
+    std::vector<std::string> options;
+    fs::path stream;
+    int width;
+    const char* report;
+  };
+  const Case cases[] = {
+      {{}, fx, 1836, "1836 x 2376 dots at 216 x 216 dpi"},
+      {{"--square"}, fx, 1836, "1836 x 2376 dots at 216 x 216 dpi"},
+      {{"--dots"}, fx, 1020, "1020 x 2376 dots at 120 x 216 dpi"},
+      {{"--dots", "--square"}, fx, 1836, "1836 x 2376 dots at 216 x 216 dpi"},  // the last one counts
+      {{"--square", "--dots"}, fx, 1020, "1020 x 2376 dots at 120 x 216 dpi"},
+      {{}, pcl, 2550, "2550 x 3300 dots at 300 x 300 dpi"},  // square already
+      {{"--dots"}, pcl, 2550, "2550 x 3300 dots at 300 x 300 dpi"},
+  };
+  for (const Case& c : cases) {
+    std::string what = c.stream.filename().string() + (c.options.empty() ? "" : " " + c.options[0]);
+    const fs::path out = dir.path() / "out.png";
+    std::vector<std::string> args = c.options;
+    args.push_back(c.stream.string());
+    args.push_back(out.string());
+    ProgramRun run = RunPreview(dir, args);
+    ASSERT_EQ(run.exitCode, 0) << what << ": " << run.err;
+    EXPECT_NE(run.out.find(c.report), std::string::npos) << what << ": " << run.out;
+    GreyImage back;
+    std::string error;
+    ASSERT_TRUE(ReadGreyPng(out.string(), back, error)) << error;
+    EXPECT_EQ(back.width, c.width) << what;
+    if (c.width == 1020) {
+      // One pixel per dot: the two columns are pixels 0 and 1.
+      EXPECT_EQ(back.grey[36 * 1020 + 1], 0) << what;
+      EXPECT_EQ(back.grey[36 * 1020 + 2], 255) << what;
+    }
+  }
 }
 
 TEST(PreviewProgram, UnreadableStreamExitsOneWithAMessageAndNoPng) {
@@ -140,14 +114,49 @@ TEST(PreviewProgram, UnreadableStreamExitsOneWithAMessageAndNoPng) {
       {"unknown language", "hello\f", "not a PCL, Epson FX or Epson LQ stream"},
   };
   for (const Case& c : cases) {
-    test::TempDir dir;
-    fs::path stream = dir.Write("bad.prn", c.stream);
-    PreviewRun run = RunPreview(dir, {stream.string(), (dir.path() / "out.png").string()});
-    EXPECT_EQ(run.exitCode, 1) << c.what;
-    EXPECT_NE(run.err.find("bad.prn: "), std::string::npos) << c.what << ": " << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
-    EXPECT_FALSE(fs::exists(dir.path() / "out.png")) << c.what;
+    for (const char* out : {"out.png", "out.pdf"}) {
+      test::TempDir dir;
+      fs::path stream = dir.Write("bad.prn", c.stream);
+      ProgramRun run = RunPreview(dir, {stream.string(), (dir.path() / out).string()});
+      EXPECT_EQ(run.exitCode, 1) << c.what << ", " << out;
+      EXPECT_NE(run.err.find("bad.prn: "), std::string::npos) << c.what << ": " << run.err;
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+      EXPECT_FALSE(fs::exists(dir.path() / out)) << c.what << ", " << out;
+    }
   }
+}
+
+TEST(PreviewProgram, ReadsTheStreamFromStandardInputForADash) {
+  test::TempDir dir;
+  const fs::path fx = dir.Write("fx.prn", kFxPage + kFxPage);
+  ChildLimits fromFile;
+  fromFile.standardInput = fx;
+  ProgramRun piped = RunPreview(dir, {"-", (dir.path() / "piped.png").string()}, fromFile);
+  ProgramRun named = RunPreview(dir, {fx.string(), (dir.path() / "named.png").string()});
+  ASSERT_EQ(piped.exitCode, 0) << piped.err;
+  ASSERT_EQ(named.exitCode, 0) << named.err;
+  for (const char* page : {"", "-2"}) {
+    std::string pipedPng = test::ReadWholeFile(dir.path() / ("piped" + std::string(page) + ".png"));
+    EXPECT_FALSE(pipedPng.empty()) << page;
+    EXPECT_EQ(pipedPng, test::ReadWholeFile(dir.path() / ("named" + std::string(page) + ".png"))) << page;
+  }
+  // Messages name it standard input.
+  ChildLimits cutShort;
+  cutShort.standardInput = dir.Write("cut.prn", "\n" + ESC + "*t300R" + ESC + "*r1A" + ESC + "*b40W\x01");
+  ProgramRun bad = RunPreview(dir, {"-", (dir.path() / "bad.pdf").string()}, cutShort);
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.err.find("picpress-preview: standard input: byte 13: raster transfer cut short"),
+            std::string::npos)
+      << bad.err;
+  fs::create_directory(dir.path() / "folder");
+  ChildLimits directory;
+  directory.standardInput = dir.path() / "folder";
+  ProgramRun unreadable = RunPreview(dir, {"-", (dir.path() / "bad.png").string()}, directory);
+  EXPECT_EQ(unreadable.exitCode, 1);
+  EXPECT_NE(unreadable.err.find("cannot read standard input: Is a directory"), std::string::npos)
+      << unreadable.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "bad.pdf"));
+  EXPECT_FALSE(fs::exists(dir.path() / "bad.png"));
 }
 
 TEST(PreviewProgram, AStreamThatCannotBeOpenedIsNamedWithTheReason) {
@@ -162,7 +171,7 @@ TEST(PreviewProgram, AStreamThatCannotBeOpenedIsNamedWithTheReason) {
       {dir.path() / "missing.prn", "No such file or directory"},
   };
   for (const Case& c : cases) {
-    PreviewRun run = RunPreview(dir, {c.stream.string(), (dir.path() / "out.png").string()});
+    ProgramRun run = RunPreview(dir, {c.stream.string(), (dir.path() / "out.png").string()});
     EXPECT_EQ(run.exitCode, 1) << c.stream << ": " << run.err;
     EXPECT_NE(run.err.find("cannot read " + c.stream.string() + ": " + c.reason), std::string::npos)
         << run.err;
@@ -174,21 +183,65 @@ TEST(PreviewProgram, AnOutputThatCannotBeWrittenIsNamedWithTheReason) {
   test::TempDir dir;
   fs::path stream = dir.Write("fx.prn", kFxPage);
   fs::create_directory(dir.path() / "folder.png");
+  fs::create_directory(dir.path() / "folder.pdf");
   struct Case {
     std::string out;
     std::string message;
+    bool pdf = false;
   };
   std::vector<Case> cases{
       {(dir.path() / "missing" / "out.png").string(), "No such file or directory"},
       {(dir.path() / "folder.png").string(), "Is a directory"},
+      {(dir.path() / "missing" / "out.pdf").string(), "No such file or directory"},
+      {(dir.path() / "folder.pdf").string(), "Is a directory"},
   };
   // A full disk shows only when the written bytes reach it.
-  if (fs::exists("/dev/full")) cases.push_back({"/dev/full", "No space left on device"});
+  if (fs::exists("/dev/full")) {
+    cases.push_back({"/dev/full", "No space left on device"});
+    cases.push_back({"/dev/full", "No space left on device", true});
+  }
   for (const Case& c : cases) {
-    PreviewRun run = RunPreview(dir, {stream.string(), c.out});
+    std::vector<std::string> args{stream.string(), c.out};
+    if (c.pdf) args.insert(args.begin(), "--pdf");
+    ProgramRun run = RunPreview(dir, args);
     EXPECT_EQ(run.exitCode, 1) << c.out << ": " << run.err;
     EXPECT_NE(run.err.find(c.out + ": " + c.message), std::string::npos) << run.err;
   }
+  // An unfinished PDF is removed only when it is a file: the device stays.
+  if (fs::exists("/dev/full")) {
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  }
+  EXPECT_TRUE(fs::is_directory(dir.path() / "folder.pdf"));
+}
+
+TEST(PreviewProgram, APdfThatCannotBeFinishedIsRemoved) {
+  // Three pages of noise that compress badly, some 60 kB each in the PDF; the file may grow
+  // to 100 kB, so the second page's write fails.
+  std::string noise;
+  unsigned state = 2024;
+  for (int i = 0; i < 200 * 300; ++i) {
+    state = state * 1103515245u + 12345u;
+    noise.push_back(static_cast<char>(state >> 16));
+  }
+  std::string page = ESC + "*t300R";
+  for (int row = 0; row < 200; ++row) {
+    page += ESC + "*r1A" + ESC + "*b300W" + noise.substr(static_cast<size_t>(row) * 300, 300) + ESC + "*rB";
+  }
+  page += "\f";
+  test::TempDir dir;
+  const fs::path stream = dir.Write("noise.prn", page + page + page);
+  const fs::path out = dir.path() / "out.pdf";
+  ChildLimits small;
+  small.fileSize = 100'000;
+  ProgramRun run = RunPreview(dir, {stream.string(), out.string()}, small);
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_NE(run.err.find(out.string() + ": File too large"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(out));
+  // Without the limit the same stream makes the whole PDF.
+  ProgramRun whole = RunPreview(dir, {stream.string(), out.string()});
+  EXPECT_EQ(whole.exitCode, 0) << whole.err;
+  EXPECT_GT(fs::file_size(out), 150'000u);
+  EXPECT_NE(whole.out.find("out.pdf: page 3, PCL"), std::string::npos) << whole.out;
 }
 
 TEST(PreviewProgram, AFailedPageKeepsThePagesBeforeIt) {
@@ -196,7 +249,7 @@ TEST(PreviewProgram, AFailedPageKeepsThePagesBeforeIt) {
   test::TempDir dir;
   fs::path stream = dir.Write("fx.prn", kFxPage + kFxPage + kFxPage);
   fs::create_directory(dir.path() / "out-2.png");
-  PreviewRun run = RunPreview(dir, {stream.string(), (dir.path() / "out.png").string()});
+  ProgramRun run = RunPreview(dir, {stream.string(), (dir.path() / "out.png").string()});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("out-2.png: Is a directory"), std::string::npos) << run.err;
   EXPECT_TRUE(fs::exists(dir.path() / "out.png"));
@@ -224,7 +277,7 @@ TEST(PreviewProgram, PagesBeyondTheLimitAreRefusedBeforeAnyIsWritten) {
     std::vector<std::string> args = c.options;
     args.push_back(dir.Write("fx.prn", stream).string());
     args.push_back((dir.path() / "out.png").string());
-    PreviewRun run = RunPreview(dir, args);
+    ProgramRun run = RunPreview(dir, args);
     std::string what =
         std::to_string(c.pages) + " pages, " + (c.options.empty() ? "no option" : c.options[0]);
     EXPECT_EQ(run.exitCode, c.exitCode) << what << ": " << run.err;
@@ -240,9 +293,13 @@ TEST(PreviewProgram, CommandLine) {
   test::TempDir dir;
   fs::path stream = dir.Write("fx.prn", kFxPage).string();
   std::string out = (dir.path() / "out.png").string();
-  PreviewRun help = RunPreview(dir, {"--help"});
+  ProgramRun help = RunPreview(dir, {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("[--square] [--max-pages N] STREAM OUT.png"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("[--dots | --square] [--pdf] [--max-pages N] STREAM OUT"), std::string::npos)
+      << help.out;
+  EXPECT_NE(help.out.find("Page model: PCL pages are placed as a LaserJet places them on letter paper"),
+            std::string::npos)
+      << help.out;
   EXPECT_NE(help.out.find("--max-pages N refuses a stream of more than N pages (1000 unless given)"),
             std::string::npos)
       << help.out;
@@ -257,46 +314,69 @@ TEST(PreviewProgram, CommandLine) {
       {"--wide", stream.string(), out},
   };
   for (const std::vector<std::string>& args : wrong) {
-    PreviewRun run = RunPreview(dir, args);
+    ProgramRun run = RunPreview(dir, args);
     EXPECT_EQ(run.exitCode, 2) << args[0] << " " << args.size();
     EXPECT_NE(run.err.find("usage: picpress-preview"), std::string::npos) << run.err;
   }
   EXPECT_FALSE(fs::exists(out));
-  // Options in either order, with --square stretching the FX page to square pixels.
-  PreviewRun both = RunPreview(dir, {"--max-pages", "1", "--square", stream.string(), out});
+  // Options in either order, with --dots keeping one pixel per dot.
+  ProgramRun both = RunPreview(dir, {"--max-pages", "1", "--dots", stream.string(), out});
   EXPECT_EQ(both.exitCode, 0) << both.err;
-  EXPECT_NE(both.out.find("1836 x 2376 dots at 216 x 216 dpi"), std::string::npos) << both.out;
+  EXPECT_NE(both.out.find("1020 x 2376 dots at 120 x 216 dpi"), std::string::npos) << both.out;
+  // A PDF for a name ending in .pdf in any case, or for --pdf whatever the name.
+  struct Output {
+    std::vector<std::string> args;
+    std::string name;
+    bool pdf;
+  };
+  const Output outputs[] = {
+      {{}, "a.pdf", true},    {{}, "b.PDF", true},      {{"--pdf"}, "c.png", true},
+      {{"--pdf"}, "d", true}, {{}, "e.pdf.png", false},
+  };
+  for (const Output& o : outputs) {
+    std::vector<std::string> args = o.args;
+    args.push_back(stream.string());
+    args.push_back((dir.path() / o.name).string());
+    ProgramRun run = RunPreview(dir, args);
+    ASSERT_EQ(run.exitCode, 0) << o.name << ": " << run.err;
+    std::string written = test::ReadWholeFile(dir.path() / o.name);
+    EXPECT_EQ(written.starts_with("%PDF-"), o.pdf) << o.name;
+    EXPECT_EQ(written.starts_with("\x89PNG"), !o.pdf) << o.name;
+  }
 }
 
-TEST(PreviewProgram, FourHundredPagesTakeTheMemoryOfOne) {
-  // At one byte a dot for every page, 400 pages at 300 dpi took 3.3 GB; one page packed is
-  // 1 MB, so a few MB over the one-page run leaves no room for a second page kept.
+// At one byte a dot for every page, 400 pages at 300 dpi took 3.3 GB; one page packed is 1 MB,
+// so a few MB over the one-page run leaves no room for a second page kept.
+void ExpectFourHundredPagesInTheMemoryOfOne(const std::string& extension) {
   test::TempDir dir;
   fs::create_directory(dir.path() / "one");
   fs::create_directory(dir.path() / "many");
+  const fs::path oneOut = dir.path() / "one" / ("p" + extension);
+  const fs::path manyOut = dir.path() / "many" / ("p" + extension);
   ChildLimits measured;
   measured.noSanitizerQuarantine = true;
-  PreviewRun one = RunPreview(
-      dir, {dir.Write("one.prn", BlankPclPages(1)).string(), (dir.path() / "one" / "p.png").string()},
-      measured);
-  PreviewRun many = RunPreview(
-      dir, {dir.Write("many.prn", BlankPclPages(400)).string(), (dir.path() / "many" / "p.png").string()},
-      measured);
+  ProgramRun one =
+      RunPreview(dir, {dir.Write("one.prn", PclPagesOfARow(1)).string(), oneOut.string()}, measured);
+  ProgramRun many =
+      RunPreview(dir, {dir.Write("many.prn", PclPagesOfARow(400)).string(), manyOut.string()}, measured);
   ASSERT_EQ(one.exitCode, 0) << one.err;
   ASSERT_EQ(many.exitCode, 0) << many.err;
-  EXPECT_TRUE(fs::exists(dir.path() / "many" / "p-400.png"));
-  EXPECT_FALSE(fs::exists(dir.path() / "many" / "p-401.png"));
+  EXPECT_NE(many.out.find("page 400, PCL, 2550 x 3300 dots at 300 x 300 dpi, 1200 dots printed"),
+            std::string::npos);
+  EXPECT_EQ(fs::exists(dir.path() / "many" / ("p-400" + extension)), extension == ".png");
+  EXPECT_FALSE(fs::exists(dir.path() / "many" / ("p-401" + extension)));
   EXPECT_GT(one.maxRssKb, 0);
   EXPECT_LT(many.maxRssKb, one.maxRssKb + 4 * 1024) << "one page: " << one.maxRssKb << " kB";
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PICPRESS_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PICPRESS_UNDER_ASAN 1
-#endif
-#endif
+TEST(PreviewProgram, FourHundredPagesTakeTheMemoryOfOne) {
+  ExpectFourHundredPagesInTheMemoryOfOne(".png");
+}
+
+// The PDF is one file, and each page goes out to it as soon as it is drawn.
+TEST(PreviewProgram, FourHundredPdfPagesTakeTheMemoryOfOne) {
+  ExpectFourHundredPagesInTheMemoryOfOne(".pdf");
+}
 
 TEST(PreviewProgram, MemoryRefusedIsAMessageNotACrash) {
 #ifdef PICPRESS_UNDER_ASAN
@@ -308,7 +388,7 @@ TEST(PreviewProgram, MemoryRefusedIsAMessageNotACrash) {
   fs::resize_file(stream, 2ULL << 30);
   ChildLimits limits;
   limits.addressSpace = 256ULL << 20;
-  PreviewRun run = RunPreview(dir, {stream.string(), (dir.path() / "out.png").string()}, limits);
+  ProgramRun run = RunPreview(dir, {stream.string(), (dir.path() / "out.png").string()}, limits);
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find("huge.prn: Cannot allocate memory"), std::string::npos) << run.err;
 }

@@ -101,27 +101,27 @@ struct Box {
 };
 
 Box TextBox(const TextSeen& t, double r) {
-  const double L = static_cast<double>(t.text.size());
+  const double length = static_cast<double>(t.text.size());
   const double sx = t.size * 3200.0 / 45500;
   const double sy = t.size * r * 2311.0 / 45500;
   if (t.code <= 9) {
-    double h = -0.5 * L;
+    double h = -0.5 * length;
     double v = -0.6;
     double m = 1;
     if (t.code == 1) h = 0;
     if (t.code == 2) v = -1.0;
-    if (t.code == 3) h = 0.5 - L;
+    if (t.code == 3) h = 0.5 - length;
     if (t.code == 4) v = 0, m = 0.9;
     if (t.code == 5) h = 0, v = -1.0;
     double x0 = t.x + h * 6 * sx * m;
     double y0 = t.y + v * 9 * sy * m;
-    return {x0 + sx * m, y0 + sy * m, x0 + (6 * L - 1) * sx * m, y0 + 9 * sy * m};
+    return {x0 + sx * m, y0 + sy * m, x0 + (6 * length - 1) * sx * m, y0 + 9 * sy * m};
   }
   const double ax = t.size * 1.2 * 3200.0 / (45500 * r);
   const double ay = t.size * 1.2 * 2311.0 / 45500;
-  double y0 = t.y - 3 * L * ay;
+  double y0 = t.y - 3 * length * ay;
   double left = t.code == 16 ? t.x - 3 * ax : t.x + 3 * ax;
-  return {left, y0 + ay, left + 8 * ax, y0 + (6 * L - 1) * ay};
+  return {left, y0 + ay, left + 8 * ax, y0 + (6 * length - 1) * ay};
 }
 
 class EverySample : public ::testing::TestWithParam<int> {};

@@ -46,8 +46,13 @@ std::string PclRow(int column, const std::string& data) {
          std::to_string(data.size()) + "W" + data;
 }
 
+// Where a LaserJet puts things on letter paper, in inches from the paper's top left corner:
+// the first line 0.75 line below the 1/2-inch top margin (0.625), each line feed 1/6 inch
+// lower; column 0 at the logical page's left edge, 1/4 inch in, each column 1/10 inch. A dot
+// lands on the pixel its position lies in.
 TEST(PclDecoder, RowsStartAtTheTopMarginAndTheColumn) {
-  // Three margin lines at 300 dpi put the first row at y = 150; column 10 is x = 300.
+  // Three margin lines: 0.625 + 0.5 inch is 337.5 dots, row 337; column 10 is 1.25 inch, 375.
+  // Column 0 is 75.
   std::string stream = "\n\n\n" + ESC + "*t300R" + PclRow(10, Bytes({0x80, 0x01})) +
                        PclRow(10, Bytes({0x40})) + PclRow(0, Bytes({0x00, 0x00, 0x01})) + ESC + "*rB";
   DecodedStream d = DecodeOk(stream);
@@ -58,19 +63,53 @@ TEST(PclDecoder, RowsStartAtTheTopMarginAndTheColumn) {
   EXPECT_EQ(page.height, 3300);
   EXPECT_EQ(page.dpiX, 300);
   EXPECT_EQ(page.dpiY, 300);
-  EXPECT_EQ(Dots(page), (std::vector<Dot>{{300, 150}, {315, 150}, {301, 151}, {23, 152}}));
+  EXPECT_EQ(Dots(page), (std::vector<Dot>{{375, 337}, {390, 337}, {376, 338}, {98, 339}}));
 }
 
 TEST(PclDecoder, LowResolutionPage) {
-  // 150 dpi: a line is 25 dots, column 4 is x = 60.
+  // 150 dpi: two lines down is 0.625 + 0.333 inch, 143.75 dots, row 143; column 4 is 0.65
+  // inch, 97.5 dots, pixel 97.
   std::string stream = "\n\n" + ESC + "*t150R" + PclRow(4, Bytes({0xFF})) + ESC + "*rB";
   DecodedStream d = DecodeOk(stream);
   ASSERT_EQ(d.pages.size(), 1u);
   EXPECT_EQ(d.pages[0].width, 1275);
   EXPECT_EQ(d.pages[0].height, 1650);
   std::vector<Dot> expected;
-  for (int x = 60; x < 68; ++x) expected.push_back({x, 50});
+  for (int x = 97; x < 105; ++x) expected.push_back({x, 143});
   EXPECT_EQ(Dots(d.pages[0]), expected);
+}
+
+TEST(PclDecoder, CursorMovesAsOnALaserJet) {
+  // One dot sent after the moves: where it lands.
+  const std::string dot = ESC + "*b1W" + Bytes({0x80}) + ESC + "*rB";
+  struct Case {
+    const char* what;
+    int dpi;
+    std::string moves;
+    Dot at;
+  };
+  const Case cases[] = {
+      {"first line, column 0", 300, ESC + "*r1A", {75, 187}},  // 187.5 dots down
+      {"TM 0.5, LM 1.0", 300, "\n\n\n" + ESC + "&a10C" + ESC + "*r1A", {375, 337}},
+      {"TM 0.5, LM 1.0 at 150 dpi", 150, "\n\n\n" + ESC + "&a10C" + ESC + "*r1A", {187, 168}},
+      {"one line feed", 300, "\n" + ESC + "*r1A", {75, 237}},
+      {"a fraction of a column", 300, ESC + "&a1.5C" + ESC + "*r1A", {120, 187}},
+      {"ESC *r0A starts at the logical page's edge", 300, ESC + "&a10C" + ESC + "*r0A", {75, 187}},
+      {"carriage return to the left margin", 300, ESC + "&a10C\r" + ESC + "*r1A", {75, 187}},
+      {"columns moved forward", 300, ESC + "&a2C" + ESC + "&a+3C" + ESC + "*r1A", {225, 187}},
+      {"columns moved back", 300, ESC + "&a7C" + ESC + "&a-3C" + ESC + "*r1A", {195, 187}},
+      {"moved back past column 0", 300, ESC + "&a2C" + ESC + "&a-5C" + ESC + "*r1A", {75, 187}},
+      {"the last column", 300, ESC + "&a79C" + ESC + "*r1A", {2445, 187}},
+      {"line feeds after a raster row", 300, ESC + "*r1A" + dot + "\n" + ESC + "*r1A", {75, 238}},
+  };
+  for (const Case& c : cases) {
+    std::string stream = ESC + "*t" + std::to_string(c.dpi) + "R" + c.moves + dot;
+    DecodedStream d = DecodeOk(stream);
+    ASSERT_EQ(d.pages.size(), 1u) << c.what;
+    std::vector<Dot> dots = Dots(d.pages[0]);
+    ASSERT_FALSE(dots.empty()) << c.what;
+    EXPECT_EQ(dots.back(), c.at) << c.what;
+  }
 }
 
 TEST(PclDecoder, FormFeedsMakePages) {
@@ -89,11 +128,13 @@ TEST(PclDecoder, FormFeedsMakePages) {
   for (const Case& c : cases) {
     DecodedStream d = DecodeOk(c.stream);
     ASSERT_EQ(d.pages.size(), c.pages);
-    for (const PageBitmap& page : d.pages) EXPECT_EQ(Dots(page).front(), (Dot{0, 50}));
+    // Each page starts again on its first line: one line down is 0.792 inch, 237.5 dots.
+    for (const PageBitmap& page : d.pages) EXPECT_EQ(Dots(page).front(), (Dot{75, 237}));
   }
-  // Without an eject the cursor keeps going: the second pass's margin line starts at row 51.
+  // Without an eject the cursor keeps going: the second pass's margin line starts one raster
+  // row below the first pass, 237.5 + 1 + 50 dots down.
   DecodedStream d = DecodeOk(pass + pass);
-  EXPECT_EQ(Dots(d.pages[0]), (std::vector<Dot>{{0, 50}, {0, 101}}));
+  EXPECT_EQ(Dots(d.pages[0]), (std::vector<Dot>{{75, 237}, {75, 288}}));
 }
 
 TEST(PclDecoder, UnreadableStreamsGiveAnErrorAndNoPage) {
@@ -122,13 +163,36 @@ TEST(PclDecoder, UnreadableStreamsGiveAnErrorAndNoPage) {
   }
 }
 
-TEST(PclDecoder, RowsPastThePageEdgeAreClippedWithAWarning) {
-  // Column 84 is 8.4 inches in (x = 2520): of the row's 40 dots the first 30 fit the page.
-  std::string stream = ESC + "*t300R" + PclRow(84, std::string(5, '\xff')) + ESC + "*rB";
-  DecodedStream d = DecodeOk(stream);
-  EXPECT_EQ(Dots(d.pages[0]).size(), 30u);
-  ASSERT_EQ(d.warnings.size(), 1u);
-  EXPECT_NE(d.warnings[0].find("10 dots"), std::string::npos) << d.warnings[0];
+TEST(PclDecoder, DotsOffTheLogicalPageAreClippedWithAWarning) {
+  struct Case {
+    const char* what;
+    std::string moves;
+    size_t kept;
+    const char* warning;
+  };
+  const Case cases[] = {
+      // Column 79 is 8.15 inches from the paper's edge: of the row's 40 dots the first 30
+      // reach the logical page's right edge at 8.25 inches, short of the paper's.
+      {"past the right edge", ESC + "&a79C", 30, "10 dots fell outside the logical page"},
+      // Past column 80 the cursor stays at the right edge: nothing of the row is printed.
+      {"beyond the last column", ESC + "&a84C", 0, "40 dots fell outside the logical page"},
+      // 63 lines down the row is at 11.125 inches, under the paper's bottom edge.
+      {"below the paper", std::string(63, '\n'), 0, "40 dots fell outside"},
+      {"inside", ESC + "&a75C", 40, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string stream =
+        ESC + "*t300R" + c.moves + ESC + "*r1A" + ESC + "*b5W" + std::string(5, '\xff') + ESC + "*rB";
+    DecodedStream d = DecodeOk(stream);
+    ASSERT_EQ(d.pages.size(), 1u) << c.what;
+    EXPECT_EQ(Dots(d.pages[0]).size(), c.kept) << c.what;
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(d.warnings.empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(d.warnings.size(), 1u) << c.what;
+    EXPECT_NE(d.warnings[0].find(c.warning), std::string::npos) << c.what << ": " << d.warnings[0];
+  }
 }
 
 // ---------------------------------------------------------------- Epson FX
@@ -250,10 +314,10 @@ TEST(StreamPages, EachPageShowsOnlyItsOwnDots) {
   const Case cases[] = {
       {"PCL at one resolution",
        pcl(300, 0) + pcl(300, 10) + pcl(300, 20),
-       {{{0, 50}}, {{300, 50}}, {{600, 50}}}},
+       {{{75, 237}}, {{375, 237}}, {{675, 237}}}},
       {"PCL changing resolution",
        pcl(300, 10) + pcl(150, 10) + pcl(300, 20),
-       {{{300, 50}}, {{150, 25}}, {{600, 50}}}},
+       {{{375, 237}}, {{187, 118}}, {{675, 237}}}},
       {"Epson FX", fx(0) + fx(1) + "\f", {{{0, 36}}, {{12, 36}}, {}}},
       {"Epson LQ", lq(2) + lq(0), {{{36, 0}}, {{0, 0}}}},
   };

@@ -50,13 +50,15 @@ struct Reader {
 };
 
 // Where the decoders send their pages, and how the decoding went: the count of pages sent,
-// the dots that fell off the pages, the first error, whether the sink asked to stop.
+// the dots that fell off the pages and what they fell off, the first error, whether the sink
+// asked to stop.
 struct PageOutput {
   explicit PageOutput(const PageSink& to) : sink(to) {}
 
   const PageSink& sink;
   size_t count = 0;
   long clippedDots = 0;
+  const char* clipArea = "the 8.5 x 11 inch page";  // where the dots must lie to be printed
   std::string error;
   bool stopped = false;
 
@@ -68,8 +70,8 @@ struct PageOutput {
   }
 };
 
-inline std::string ClipWarning(long clipped) {
-  return std::to_string(clipped) + " dots fell outside the 8.5 x 11 inch page and were dropped";
+inline std::string ClipWarning(long clipped, const char* area) {
+  return std::to_string(clipped) + " dots fell outside " + area + " and were dropped";
 }
 
 // The language decoders behind DecodeStreamPages. A form feed closes a page, and the rest of

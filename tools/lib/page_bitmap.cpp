@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace picpress::tools {
 
@@ -43,8 +44,15 @@ PageBitmap SquarePixels(const PageBitmap& page) {
 }
 
 long CountDots(const PageBitmap& page) {
+  // Eight bytes a count: without a popcount instruction each count is a library call.
   long count = 0;
-  for (uint8_t b : page.bits) count += std::popcount(b);
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= page.bits.size(); i += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, page.bits.data() + i, sizeof word);
+    count += std::popcount(word);
+  }
+  for (; i < page.bits.size(); ++i) count += std::popcount(page.bits[i]);
   return count;
 }
 

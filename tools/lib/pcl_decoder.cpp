@@ -9,10 +9,49 @@
 namespace picpress::tools::decoder {
 namespace {
 
+// Where a LaserJet puts its dots on letter paper in portrait. Positions are kept in 1/7200
+// inch, the unit in which every distance below is a whole number, and measured from the
+// paper's top left corner.
+//
+// - The logical page, the area the cursor can reach, begins 1/4 inch (1800) from the paper's
+//   left edge and is 8 inches (57600) wide; it runs the paper's whole length. Column 0, the
+//   left margin and ESC *r0A's left graphics margin are its left edge. Raster dots outside
+//   it are not printed.
+// - The default top margin lies 1/2 inch (3600) below the top of the logical page, and the
+//   default line spacing of 6 lines per inch makes the vertical motion index (VMI) 1/6 inch
+//   (1200).
+// - A page's cursor starts on its first line, which is not the top margin itself but 0.75 VMI
+//   (900) below it, where the base line of the first line of text sits: 3600 + 900 = 4500,
+//   0.625 inch from the paper's top.
+// - A line feed moves the cursor down one VMI; a carriage return moves it back to the left
+//   margin.
+// - ESC &a#C moves the cursor to column # of the logical page, a column being one character
+//   at the default 10 characters per inch, 1/10 inch (720); with a sign it moves # columns
+//   from where it is. The cursor stops at the logical page's left and right edges.
+// - ESC *r1A starts raster graphics at the cursor: a row's first dot has its top left corner
+//   there. Each row sent moves the cursor down one raster row (7200 / resolution: 24 at 300
+//   dpi, 48 at 150 dpi), and ending raster graphics leaves the cursor at the left graphics
+//   margin of the next row, so the next ESC *r1A continues right below.
+// - A dot lands on the grid dot its position lies in (the position rounded down).
+//
+// So a chart sent after three line feeds (TM 0.5) starts at 4500 + 3 x 1200 = 8100: 337.5
+// dots at 300 dpi, pixel row 337, and 168.75 dots at 150 dpi, pixel row 168. Its column 10
+// (LM 1.0) is 1800 + 10 x 720 = 9000 from the paper's edge: pixel 375 at 300 dpi, and 187.5,
+// pixel 187, at 150 dpi.
+constexpr long kUnitsPerInch = 7200;
+constexpr long kLogicalPageLeft = kUnitsPerInch / 4;
+constexpr long kLogicalPageRight = kLogicalPageLeft + 8 * kUnitsPerInch;
+constexpr long kTopMargin = kUnitsPerInch / 2;
+constexpr long kLineSpacing = kUnitsPerInch / 6;
+constexpr long kFirstLine = kTopMargin + kLineSpacing * 3 / 4;
+constexpr long kColumnWidth = kUnitsPerInch / 10;
+
+const char kLogicalPageName[] = "the logical page (8 x 11 inches, 1/4 inch in from the paper's left edge)";
+
 struct PclRow {
-  long y600;  // top of the row, in 1/600 inch from the top of the page
-  long x600;  // left end of the row
-  int dpi;    // raster resolution the row was sent at
+  long y;   // top of the row, from the top of the paper
+  long x;   // left end of the row, from the left edge of the paper
+  int dpi;  // raster resolution the row was sent at
   std::string_view data;
 };
 
@@ -33,20 +72,25 @@ void RenderPclPage(const PclPage& page, int currentDpi, PageBitmap& bitmap, long
     bitmap = PageBitmap{};  // the old page goes before the new one is made
     bitmap = BlankPage(kPageWidthInches, kPageHeightInches, dpi, dpi);
   }
+  auto onGrid = [dpi](long position) { return position * dpi / kUnitsPerInch; };
   for (const PclRow& row : page.rows) {
-    long unit = 600 / row.dpi;
-    long top = row.y600 * dpi / 600;
-    long bottom = (row.y600 + unit) * dpi / 600;
+    long unit = kUnitsPerInch / row.dpi;
+    long top = onGrid(row.y);
+    long bottom = onGrid(row.y + unit);
     for (size_t byte = 0; byte < row.data.size(); ++byte) {
       unsigned char b = static_cast<unsigned char>(row.data[byte]);
       for (int bit = 0; bit < 8; ++bit) {
         if ((b & (0x80 >> bit)) == 0) continue;
-        long column = static_cast<long>(byte) * 8 + bit;
-        long left = (row.x600 + column * unit) * dpi / 600;
-        long right = (row.x600 + (column + 1) * unit) * dpi / 600;
+        long x = row.x + (static_cast<long>(byte) * 8 + bit) * unit;
+        long left = onGrid(x);
+        long right = onGrid(x + unit);
+        if (x >= kLogicalPageRight) {
+          clipped += (right - left) * (bottom - top);
+          continue;
+        }
         for (long y = top; y < bottom; ++y) {
-          for (long x = left; x < right; ++x) {
-            if (!SetPageDot(bitmap, x, y)) ++clipped;
+          for (long dot = left; dot < right; ++dot) {
+            if (!SetPageDot(bitmap, dot, y)) ++clipped;
           }
         }
       }
@@ -56,10 +100,10 @@ void RenderPclPage(const PclPage& page, int currentDpi, PageBitmap& bitmap, long
 
 struct PclState {
   int dpi = 75;  // the printer's raster resolution until ESC *t...R
-  long x600 = 0;
-  long y600 = 0;
+  long x = kLogicalPageLeft;
+  long y = kFirstLine;
   bool inRaster = false;
-  long rasterLeft600 = 0;
+  long rasterLeft = kLogicalPageLeft;
   PclPage page;
   bool pageTouched = false;
 };
@@ -115,6 +159,7 @@ bool DecodePclEscape(Reader& r, PclState& s) {
     s.pageTouched = true;
 
     if (family == '*' && group == 'r' && (letter == 'B' || letter == 'C')) {
+      if (s.inRaster) s.x = s.rasterLeft;
       s.inRaster = false;
     } else if (family == '*' && group == 'b' && letter == 'W') {
       if (!s.inRaster) return r.Fail(start, name + " outside a raster transfer (no ESC *r1A before it)");
@@ -125,9 +170,9 @@ bool DecodePclEscape(Reader& r, PclState& s) {
         return r.Fail(start, "raster transfer cut short: " + name + " announces " + std::to_string(count) +
                                  " bytes, the stream ends after " + std::to_string(available));
       }
-      s.page.rows.push_back(PclRow{s.y600, s.rasterLeft600, s.dpi, r.bytes.substr(r.pos, count)});
+      s.page.rows.push_back(PclRow{s.y, s.rasterLeft, s.dpi, r.bytes.substr(r.pos, count)});
       r.pos += static_cast<size_t>(count);
-      s.y600 += 600 / s.dpi;
+      s.y += kUnitsPerInch / s.dpi;
     } else if (s.inRaster) {
       return r.Fail(start, "unknown command " + name + " inside a raster transfer");
     } else if (family == '*' && group == 't' && letter == 'R') {
@@ -137,12 +182,11 @@ bool DecodePclEscape(Reader& r, PclState& s) {
       }
       s.dpi = dpi;
     } else if (family == '&' && group == 'a' && letter == 'C') {
-      // Columns are a tenth of an inch at the default pitch; a signed value moves relatively.
-      long dx = std::lround(v.value * 60);
-      s.x600 = v.signed_ ? std::max(0L, s.x600 + dx) : dx;
+      long dx = std::lround(v.value * kColumnWidth);
+      s.x = std::clamp(v.signed_ ? s.x + dx : kLogicalPageLeft + dx, kLogicalPageLeft, kLogicalPageRight);
     } else if (family == '*' && group == 'r' && letter == 'A') {
       s.inRaster = true;
-      s.rasterLeft600 = static_cast<long>(v.value) == 1 ? s.x600 : 0;
+      s.rasterLeft = static_cast<long>(v.value) == 1 ? s.x : kLogicalPageLeft;
     } else {
       return r.Fail(start, "unknown PCL command " + name);
     }
@@ -153,6 +197,7 @@ bool DecodePclEscape(Reader& r, PclState& s) {
 }  // namespace
 
 void DecodePcl(std::string_view bytes, PageOutput& out) {
+  out.clipArea = kLogicalPageName;
   Reader r;
   r.bytes = bytes;
   PclState s;
@@ -169,17 +214,17 @@ void DecodePcl(std::string_view bytes, PageOutput& out) {
       break;
     }
     if (b == kLf) {
-      s.y600 += 100;  // 1/6 inch
+      s.y += kLineSpacing;
       s.pageTouched = true;
     } else if (b == kCr) {
-      s.x600 = 0;
+      s.x = kLogicalPageLeft;
       s.pageTouched = true;
     } else if (b == kFf) {
       RenderPclPage(s.page, s.dpi, bitmap, out.clippedDots);
       if (!out.Emit(bitmap)) return;
       s.page.rows.clear();
-      s.x600 = 0;
-      s.y600 = 0;
+      s.x = kLogicalPageLeft;
+      s.y = kFirstLine;
       s.pageTouched = false;
     } else {
       r.Fail(at, "unexpected byte " + Hex(b) + " in a PCL stream");

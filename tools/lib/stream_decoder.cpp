@@ -58,7 +58,8 @@ StreamReport DecodeStreamPages(std::string_view bytes, const PageSink& sink) {
   report.stopped = out.stopped;
   report.error = out.error;
   report.ok = !out.stopped && out.error.empty();
-  if (report.ok && out.clippedDots > 0) report.warnings.push_back(decoder::ClipWarning(out.clippedDots));
+  if (report.ok && out.clippedDots > 0)
+    report.warnings.push_back(decoder::ClipWarning(out.clippedDots, out.clipArea));
   return report;
 }
 
