@@ -8,7 +8,7 @@
 //   byte 0      printer mode, modulo 5
 //   byte 1      bits 0-1 size (0 Half, 1 Full, 2 and 3 Manual), bit 2 ROTATE Y (Manual),
 //               bit 3 eject Y, bits 4-6 the free memory, bit 7 a key during the pass
-//   byte 2      that key: bits 0-5 n (it arrives at look n x n), bits 6-7 which key
+//   byte 2      that key: bits 0-5 n (it comes at look n x n + 1), bits 6-7 which key
 //   bytes 3-22  the Manual fields TM, LM, W, H as typed, five characters each
 #include <cstddef>
 #include <cstdint>

@@ -35,8 +35,11 @@ for target in "${targets[@]}"; do
   mkdir "$work/$target"
   cp fuzz/corpus/"$target"/* "$work/$target"/
   echo "fuzz: $target for ${seconds} s"
+  # The decoder keeps one page in memory (a 300-dpi page is 1 MB): a larger allocation is a fault.
+  limits=()
+  [ "$target" = stream_decoder ] && limits=(-malloc_limit_mb=16)
   status=0
-  build-fuzz/picpress_fuzz_"$target" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 \
+  build-fuzz/picpress_fuzz_"$target" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 "${limits[@]}" \
     -dict=fuzz/dict/"$target".dict -artifact_prefix=build-fuzz/artifacts/"$target"- "$work/$target" \
     >"$work/$target.log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
