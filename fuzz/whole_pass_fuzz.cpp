@@ -10,6 +10,7 @@
 //               bit 3 eject Y, bits 4-6 the free memory, bit 7 a key during the pass
 //   byte 2      that key: bits 0-5 n (it comes at look n x n + 1), bits 6-7 which key
 //   bytes 3-22  the Manual fields TM, LM, W, H as typed, five characters each
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -145,8 +146,7 @@ tools::PageBitmap ExpectedPage(const PageRaster& raster, const PassInput& in, te
   return page;
 }
 
-// The printed stream against the raster. A pass stopped by a key sends a leading part of
-// the rows, so its page holds a part of the dots.
+// The printed stream against the raster. A pass stopped by a key sends the rows before it.
 void CheckStream(const std::string& stream, const Run& run, const PassInput& in, bool stopped) {
   const std::string endBlock =
       std::string(1, '\x1b') + (IsLaserJet(in.mode) ? "*rB" : "2") + (in.eject == "Y" ? "\f" : "");
@@ -174,8 +174,13 @@ void CheckStream(const std::string& stream, const Run& run, const PassInput& in,
                    std::to_string(offPage) + " dots off the page");
     return;
   }
-  for (size_t b = 0; b < page.bits.size(); ++b)
-    Check((page.bits[b] & ~want.bits[b]) == 0, in, "a stopped print shows a dot the raster does not have");
+  // Rows, words and bands go out whole from the top of the page down: down to the last dot
+  // printed, the page is the raster's.
+  size_t end = page.bits.size();
+  while (end > 0 && page.bits[end - 1] == 0) --end;
+  end = (end + page.rowBytes - 1) / page.rowBytes * page.rowBytes;
+  if (!std::equal(page.bits.begin(), page.bits.begin() + static_cast<std::ptrdiff_t>(end), want.bits.begin()))
+    Fail(in, "a stopped print is not the raster's top " + std::to_string(end / page.rowBytes) + " rows");
 }
 
 // The ends of a pass besides a printed stream: "Print size exceeds memory", a key, or a fatal
