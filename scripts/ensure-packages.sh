@@ -5,9 +5,10 @@
 set -euo pipefail
 
 # libcairo2-dev and pkg-config: picpress-preview writes PDF pages through cairo; poppler-utils:
-# the tests read those PDFs back with pdftoppm.
+# the tests read those PDFs back with pdftoppm. dpkg-dev and file: CPack's Debian package works
+# out its dependencies with dpkg-shlibdeps, and finds the programs to ask about with file.
 packages=(cmake g++ make clang-format pkg-config libncurses-dev libgtest-dev libbenchmark-dev libpng-dev
-  libcairo2-dev poppler-utils tmux)
+  libcairo2-dev poppler-utils tmux dpkg-dev file)
 if [ "${1:-}" = "--fuzz" ]; then
   packages=(clang-14 libclang-rt-14-dev)
 fi

@@ -1,9 +1,14 @@
 #include "testing/scripted_host.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/linux/files.h"
+#include "platform/pc/program_end.h"
 #include "platform/pc/screen_text.h"
 
 namespace picpress {
@@ -12,9 +17,9 @@ namespace {
 class CapturedDevice : public OutputDevice {
  public:
   CapturedDevice(ScriptedHost& host, std::string name) : host_(host), name_(std::move(name)) {}
-  bool Write(const uint8_t* bytes, size_t n, OsError&) override {
+  int64_t Offer(const uint8_t* bytes, size_t n, OsError&) override {
     host_.printed[name_].append(reinterpret_cast<const char*>(bytes), n);
-    return true;
+    return static_cast<int64_t>(n);
   }
   bool Close(OsError&) override {
     host_.deviceEvents.push_back("close " + name_);
@@ -82,6 +87,21 @@ ScriptedHost& ScriptedHost::Then(std::function<void()> action) {
 ScriptedHost& ScriptedHost::PressDuringPass(PcKey key, int afterPolls) {
   Add({key, true, afterPolls, {}});
   return *this;
+}
+
+ScriptedHost& ScriptedHost::PressWhilePrinterWaits(PcKey key, int afterWaits) {
+  Add({key, false, 0, {}, true, afterWaits});
+  return *this;
+}
+
+ScriptedHost& ScriptedHost::EndDuringPass(int exitCode, int afterPolls) {
+  Then([exitCode] { EndProgram(exitCode); });
+  return PressDuringPass(PcKey{}, afterPolls);
+}
+
+ScriptedHost& ScriptedHost::EndWhilePrinterWaits(int exitCode, int afterWaits) {
+  Then([exitCode] { EndProgram(exitCode); });
+  return PressWhilePrinterWaits(PcKey{}, afterWaits);
 }
 
 std::string ScriptedHost::UnderCurrentDirectory(const std::string& path) const {
@@ -187,6 +207,46 @@ std::unique_ptr<OutputDevice> ScriptedHost::OpenPrinter(const std::string& portN
   deviceEvents.push_back("open " + portName);
   printed[portName];
   return std::make_unique<CapturedDevice>(*this, portName);
+}
+
+PrinterWait ScriptedHost::WaitForPrinter(const Machine& machine, OutputDevice& device,
+                                         std::optional<Milliseconds> deadline) {
+  Present(machine);
+  ++printerWaits;
+  if (!keys_.empty()) {
+    ScriptKey& next = keys_.front();
+    if (next.byPrinterWait && next.afterWaits > 0) {
+      --next.afterWaits;
+    } else if (next.byPrinterWait) {
+      next.byPrinterWait = false;
+      next.byPoll = true;
+      next.afterPolls = 0;
+      if (!deadline) return PrinterWait::Key;
+    } else if (next.byPoll && next.afterPolls == 0 && !deadline) {
+      return PrinterWait::Key;  // pressed already, not looked at yet
+    }
+  }
+  const PrinterReadiness readiness = ReadinessOf(device);
+  // A captured device takes every byte it is offered: nothing to wait for.
+  if (readiness.descriptor < 0 && !realPorts) return PrinterWait::Ready;
+  Milliseconds limit = printerPatience;
+  if (deadline) limit = std::max(Milliseconds::zero(), *deadline - clock.Now());
+  if (readiness.descriptor < 0) limit = std::min(limit, readiness.lookAgain);
+  const auto start = std::chrono::steady_clock::now();
+  pollfd p{readiness.descriptor, POLLOUT, 0};
+  int ready;
+  do {
+    ready = ::poll(&p, 1, static_cast<int>(limit.count()));
+  } while (ready < 0 && errno == EINTR);
+  clock.Advance(std::chrono::duration_cast<Milliseconds>(std::chrono::steady_clock::now() - start));
+  if (ready > 0 || (readiness.descriptor < 0 && !deadline)) return PrinterWait::Ready;
+  if (deadline) {
+    if (clock.Now() < *deadline) clock.Set(*deadline);
+    return PrinterWait::Deadline;
+  }
+  throw ScriptExhausted(
+      "the program waits for a printer that takes nothing, and the script has no key for it; screen:\n" +
+      ScreenText(machine));
 }
 
 }  // namespace picpress

@@ -28,6 +28,8 @@ struct ScriptKey {
   bool byPoll = false;           // offered only to a look without waiting (a key pressed during a pass)
   int afterPolls = 0;            // for byPoll keys: looks that find nothing before this key is there
   std::function<void()> before;  // runs as the key is taken
+  bool byPrinterWait = false;    // pressed while the program waits for a printer; then a byPoll key
+  int afterWaits = 0;            // for byPrinterWait keys: printer waits that pass before it comes
 };
 
 class ScriptedHost : public Host {
@@ -40,6 +42,14 @@ class ScriptedHost : public Host {
   ScriptedHost& Press(PcKey key);
   // A key pressed while the program runs a pass: the `afterPolls`+1-th look finds it.
   ScriptedHost& PressDuringPass(PcKey key, int afterPolls = 0);
+  // A key pressed while the program waits for a printer that holds the bytes back: it comes
+  // during the `afterWaits`+1-th wait, which it ends, and the next key look takes it.
+  ScriptedHost& PressWhilePrinterWaits(PcKey key, int afterWaits = 0);
+  // The news of an ending signal (SIGTERM 143, SIGHUP 129; Ctrl-C is the key kBreakKey), as the
+  // terminal host gives it: the `afterPolls`+1-th look during a pass ends the run with the code.
+  ScriptedHost& EndDuringPass(int exitCode, int afterPolls = 0);
+  // The same news arriving while the program waits for a printer, found by the next key look.
+  ScriptedHost& EndWhilePrinterWaits(int exitCode, int afterWaits = 0);
   // Runs `action` when the program takes the next key of the script (the user connects a
   // printer, then presses R).
   ScriptedHost& Then(std::function<void()> action);
@@ -56,12 +66,18 @@ class ScriptedHost : public Host {
   std::map<uint16_t, std::deque<uint8_t>> portStatus;
   uint8_t defaultStatus = 0xDF;  // ready: bit 3 set
   // When set, the printer ports are real Linux devices (for device-fault tests): the BIOS
-  // table, the status and the open all go through it, and nothing is captured.
+  // table, the status and the open all go through it, and nothing is captured. A wait for such
+  // a printer polls it for real, up to the deadline, or without one up to printerPatience:
+  // a printer that still takes nothing then, with no key in the script to end the wait, is
+  // a ScriptExhausted rather than a hang.
   std::optional<LinuxPrinterPorts> realPorts;
+  Milliseconds printerPatience{5000};
   std::string currentDirectory = "/";
   uint64_t freeDisk = 1234567;
   int64_t freeMemory = 600000;
-  ManualClock clock;  // stands still unless the test sets or advances it
+  // Stands still unless the test sets or advances it, or the host waits for a real printer: it
+  // moves on by the time waited (to the deadline when the wait ran out).
+  ManualClock clock;
 
   // --- the files ---
   // Adds a file to the in-memory file set, or gives it new bytes, with the directories above
@@ -83,6 +99,7 @@ class ScriptedHost : public Host {
   Machine screen;                              // the machine as last shown or waited on
   int beeps = 0;
   int polls = 0;
+  int printerWaits = 0;
 
   void PowerOn(Machine& machine) override;
   void Present(const Machine& machine) override;
@@ -98,6 +115,8 @@ class ScriptedHost : public Host {
   void ScanPrinterPorts(Machine& machine) override;
   uint8_t ReadPrinterStatus(uint16_t base) override;
   std::unique_ptr<OutputDevice> OpenPrinter(const std::string& portName, OsError& error) override;
+  PrinterWait WaitForPrinter(const Machine& machine, OutputDevice& device,
+                             std::optional<Milliseconds> deadline) override;
 
  private:
   void Add(ScriptKey key);

@@ -1,8 +1,9 @@
 // The real programs end to end: picpress in a tmux pane prints two sample charts to a file,
 // and what the file holds is the stream the scripted machine produces for the same keys; the
 // preview then draws that file, and its PNGs (one pixel per dot) are the decoded pages dot for
-// dot. Also the three ways out of a chart on the real terminal: Esc while the chart is built,
-// Esc while the printer holds up the writes, and Abort at a printer that is not there.
+// dot. Also the ways out of a chart on the real terminal: Esc while the chart is built, Esc,
+// Ctrl-C and the signals while the printer holds up the writes, and Abort at a printer that is
+// not there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -259,46 +261,171 @@ TEST_F(EndToEnd, EscWhileThePrinterHoldsUpTheWritesEndsThatChart) {
   EXPECT_TRUE(full.compare(0, sent.size(), sent) == 0) << Difference(sent, full.substr(0, sent.size()));
 }
 
-// The printer is a FIFO that nobody reads, so once it is full picpress's write waits in the
-// kernel and the run cannot come round to a key look. SIGTERM then ends it through the
-// emergency exit, no sooner than the grace period and soon after it: exit code 143, the
-// terminal's mode and its normal screen back.
-TEST_F(EndToEnd, SigtermWhileAPrinterWriteBlocksEndsAfterTheGracePeriod) {
-  const std::filesystem::path fifo = dir.path() / "lpt.fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
-  std::unique_ptr<int, void (*)(int*)> closeReader(&reader, [](int* fd) { ::close(*fd); });
-  const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
-  ASSERT_GT(capacity, 0);
+// LPT1 as a FIFO whose reader is the test: held open from the start (picpress refuses a FIFO
+// that nobody reads), read only when the test says so, and closed however the test ends, so
+// that a picpress still writing gets EPIPE and ends.
+class HeldFifo {
+ public:
+  explicit HeldFifo(const std::filesystem::path& path) : path_(path) {
+    if (::mkfifo(path.c_str(), 0600) == 0) fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ >= 0) capacity_ = ::fcntl(fd_, F_GETPIPE_SZ);
+  }
+  ~HeldFifo() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HeldFifo(const HeldFifo&) = delete;
+  HeldFifo& operator=(const HeldFifo&) = delete;
 
-  TmuxPicpress pane(dir, PrinterAt(fifo));
+  bool Ready() const { return fd_ >= 0 && capacity_ > 0; }
+  const std::filesystem::path& path() const { return path_; }
+  // Polls until the FIFO is within a page of full: picpress's printer then takes nothing.
+  bool Full() const {
+    return PollUntil([&] {
+      int pending = 0;
+      return ::ioctl(fd_, FIONREAD, &pending) == 0 && pending >= capacity_ - 4096;
+    });
+  }
+  // Reads everything until picpress closes its end; false when it does not within `patience`.
+  bool ReadToTheEnd(std::string& into, std::chrono::milliseconds patience = kTmuxPatience) const {
+    return PollUntil(
+        [&] {
+          char buffer[65536];
+          ssize_t n;
+          while ((n = ::read(fd_, buffer, sizeof buffer)) > 0) into.append(buffer, static_cast<size_t>(n));
+          return n == 0;
+        },
+        patience);
+  }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+  int capacity_ = 0;
+};
+
+// The process is gone, or a zombie that its shell has yet to collect.
+bool Ended(pid_t pid) {
+  std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  return stat.empty() || stat.substr(stat.rfind(')') + 2, 1) == "Z";
+}
+
+// The CPU time the process has used, in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  std::stringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i == 14 || i == 15) ticks += std::stol(field);  // utime, stime
+  return ticks;
+}
+
+// The printer is a FIFO that nobody reads: once it is full, picpress waits for it with the
+// keyboard. Esc stops the chart: the printer is offered the rest for a second, then closed, and
+// the next file is asked for, well within two seconds.
+TEST_F(EndToEnd, EscWhileThePrinterTakesNothingBringsTheDialogueBack) {
+  HeldFifo fifo(dir.path() / "lpt.fifo");
+  ASSERT_TRUE(fifo.Ready());
+  TmuxPicpress pane(dir, PrinterAt(fifo.path()));
   ASSERT_TRUE(StartUp(pane, "1 Enter 0 Enter Enter"));
   ASSERT_TRUE(AskForChart(pane, "LINE", "Right Enter", "y Enter"));
-  bool full = PollUntil([&] {
-    int pending = 0;
-    return ::ioctl(reader, FIONREAD, &pending) == 0 && pending >= capacity - 4096;
-  });
-  ASSERT_TRUE(full) << pane.Screen();
+  ASSERT_TRUE(fifo.Full()) << pane.Screen();
+  std::this_thread::sleep_for(100ms);
+  ASSERT_NE(pane.Screen().find("Printing"), std::string::npos) << pane.Screen();
+  // Waiting for the printer and the keyboard together takes no CPU time.
   const pid_t pid = pane.ProgramPid();
   ASSERT_GT(pid, 0);
-  // The process is gone, or a zombie that its shell has yet to collect.
-  auto ended = [pid] {
-    std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
-    return stat.empty() || stat.substr(stat.rfind(')') + 2, 1) == "Z";
-  };
-  std::this_thread::sleep_for(100ms);
-  ASSERT_FALSE(ended()) << pane.Screen();
+  const long before = CpuTicks(pid);
+  std::this_thread::sleep_for(400ms);
+  EXPECT_LE(CpuTicks(pid) - before, 3) << "busy while the printer takes nothing";
 
-  const auto signalled = std::chrono::steady_clock::now();
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  ASSERT_TRUE(PollUntil(ended, 10s));
-  const auto took = std::chrono::steady_clock::now() - signalled;
-  EXPECT_GE(took, kEndSignalGrace);
-  EXPECT_LT(took, kEndSignalGrace + 1s);
-  ASSERT_EQ(pane.WaitForExit(), 128 + SIGTERM) << pane.Screen();
-  EXPECT_EQ(Lines(pane.Screen()).back(), "EXIT=143 TTY=restored");
-  EXPECT_FALSE(pane.AlternateScreen());
+  const auto pressed = std::chrono::steady_clock::now();
+  pane.Keys("Escape");
+  ASSERT_TRUE(pane.WaitForLastLine(kFilePrompt)) << pane.Screen();
+  const auto took = std::chrono::steady_clock::now() - pressed;
+  EXPECT_LT(took, 2s);
+  // The printer was closed, holding what fitted: the stream as far as it went.
+  std::string captured;
+  ASSERT_TRUE(fifo.ReadToTheEnd(captured, 1s));
+  const std::string full = ScriptedStream(Charts(), "1\r0\r\r", {kCharts[1]});
+  ASSERT_FALSE(captured.empty());
+  EXPECT_TRUE(full.compare(0, captured.size(), captured) == 0) << Difference(captured, full);
+  pane.Keys("Enter");
+  ASSERT_EQ(pane.WaitForExit(), 0) << pane.Screen();
+}
+
+// Ctrl-C and SIGTERM while the printer takes nothing end the run in order, within two seconds
+// (after the printer's second of grace, before the emergency exit's two): the exit code, the
+// terminal's mode and its normal screen back, and the final screen shown there.
+TEST_F(EndToEnd, CtrlCOrSigtermWhileThePrinterTakesNothingEndTheRunInOrder) {
+  struct Ending {
+    const char* name;
+    int exitCode;
+  };
+  for (const Ending& e : {Ending{"Ctrl-C", 130}, Ending{"SIGTERM", 128 + SIGTERM}}) {
+    SCOPED_TRACE(e.name);
+    TempDir here;
+    HeldFifo fifo(here.path() / "lpt.fifo");
+    ASSERT_TRUE(fifo.Ready());
+    TmuxOptions options = PrinterAt(fifo.path());
+    TmuxPicpress pane(here, options);
+    ASSERT_TRUE(StartUp(pane, "1 Enter 0 Enter Enter"));
+    ASSERT_TRUE(AskForChart(pane, "LINE", "Right Enter", "y Enter"));
+    ASSERT_TRUE(fifo.Full()) << pane.Screen();
+    const pid_t pid = pane.ProgramPid();
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(100ms);
+    ASSERT_FALSE(Ended(pid)) << pane.Screen();
+
+    const auto sent = std::chrono::steady_clock::now();
+    if (e.exitCode == 130)
+      pane.Keys("C-c");
+    else
+      ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(PollUntil([pid] { return Ended(pid); }, 10s));
+    const auto took = std::chrono::steady_clock::now() - sent;
+    EXPECT_GE(took, 900ms) << "the printer had its second";
+    EXPECT_LT(took, 2s);
+    ASSERT_EQ(pane.WaitForExit(), e.exitCode) << pane.Screen();
+    std::vector<std::string> lines = Lines(pane.Screen());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), "EXIT=" + std::to_string(e.exitCode) + " TTY=restored");
+    EXPECT_EQ(lines[lines.size() - 2], "Printing") << pane.Screen();
+    EXPECT_FALSE(pane.AlternateScreen());
+  }
+}
+
+// A signal while the page goes to a FIFO that is read (here after a pause, so that the signal
+// finds the page half sent): the printer gets the rest of the row in hand and the end block
+// before the run ends, so the stream stops at a row boundary and leaves raster graphics.
+TEST_F(EndToEnd, SighupDuringThePageEndsItsStreamWithTheEndBlock) {
+  HeldFifo fifo(dir.path() / "lpt.fifo");
+  ASSERT_TRUE(fifo.Ready());
+  TmuxPicpress pane(dir, PrinterAt(fifo.path()));
+  ASSERT_TRUE(StartUp(pane, "1 Enter 0 Enter Enter"));
+  ASSERT_TRUE(AskForChart(pane, "LINE", "Right Enter", "y Enter"));
+  ASSERT_TRUE(fifo.Full()) << pane.Screen();
+  const pid_t pid = pane.ProgramPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGHUP), 0);
+  std::string captured;
+  ASSERT_TRUE(fifo.ReadToTheEnd(captured, 2s)) << pane.Screen();
+  ASSERT_EQ(pane.WaitForExit(), 128 + SIGHUP) << pane.Screen();
+  EXPECT_EQ(Lines(pane.Screen()).back(), "EXIT=129 TTY=restored");
+
+  const std::string full = ScriptedStream(Charts(), "1\r0\r\r", {kCharts[1]});
+  const std::string endBlock = "\x1b*rB\f";
+  ASSERT_GT(captured.size(), endBlock.size());
+  EXPECT_LT(captured.size(), full.size());
+  EXPECT_EQ(captured.substr(captured.size() - endBlock.size()), endBlock);
+  const std::string page = captured.substr(0, captured.size() - endBlock.size());
+  EXPECT_TRUE(full.compare(0, page.size(), page) == 0) << Difference(page, full.substr(0, page.size()));
+  // Where the page stops, the whole stream goes on with a row header (the same before every row).
+  const size_t firstRow = full.find("\x1b*rB");
+  ASSERT_NE(firstRow, std::string::npos);
+  const std::string rowHeader = full.substr(firstRow, full.find('W', firstRow) + 1 - firstRow);
+  EXPECT_EQ(full.compare(page.size(), rowHeader.size(), rowHeader), 0)
+      << "stopped inside a row at " << page.size();
 }
 
 // No printer where PICPRESS_LPT1 points: the port check offers Abort, and A ends the run

@@ -22,7 +22,9 @@ namespace picpress::test {
 namespace {
 
 bool Write(OutputDevice& device, const std::string& bytes, OsError& error) {
-  return device.Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error);
+  // Every device these tests write takes the bytes at once.
+  return device.Offer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error) ==
+         static_cast<int64_t>(bytes.size());
 }
 
 // Reads what has arrived on fd, waiting at most a moment for the first byte.

@@ -154,5 +154,30 @@ TEST_F(KeyInputTest, CtrlCBehindManyHeldKeys) {
   EXPECT_EQ(Drain(input), std::vector<PcKey>{});
 }
 
+// The look the printer wait makes: whether Next would give a key now, taking none; a lone Esc
+// counts once its wait is over, and while keys are held only Ctrl-C does.
+TEST_F(KeyInputTest, ReadySaysWhatNextWouldGiveAndTakesNothing) {
+  EXPECT_FALSE(input.Ready());
+  input.Feed("x");
+  EXPECT_TRUE(input.Ready());
+  EXPECT_TRUE(input.Ready());
+  EXPECT_EQ(input.Next(), Ascii('x'));
+  EXPECT_FALSE(input.Ready());
+
+  input.Feed("\x1b");
+  clock.Advance(kEscWait - 1ms);
+  EXPECT_FALSE(input.Ready());
+  clock.Advance(1ms);
+  EXPECT_TRUE(input.Ready());
+  EXPECT_EQ(Drain(input), std::vector<PcKey>{Ascii(kEscKey)});
+
+  input.Hold(true);
+  input.Feed("ab");
+  EXPECT_FALSE(input.Ready());
+  input.Feed("\003");
+  EXPECT_TRUE(input.Ready());
+  EXPECT_EQ(input.Next(), Ascii(kBreakKey));
+}
+
 }  // namespace
 }  // namespace picpress

@@ -16,12 +16,12 @@ std::string EpsonFxGraphicsCommand(int16_t lm10, const PageRaster& raster) {
   return LeftMarginBlanks(lm10) + kEscChar + "L" + CountBytes(raster.RasterLines + 1);
 }
 
-void SendEpsonFxBody(Pc& pc, int channel, int16_t lm10, bool hiRes, const PageRaster& raster) {
+bool SendEpsonFxBody(Pc& pc, int channel, int16_t lm10, bool hiRes, const PageRaster& raster) {
   const std::string g = EpsonFxGraphicsCommand(lm10, raster);
   const std::string firstFeed = PaperFeed(hiRes ? 1 : 24);
   const std::string secondFeed = PaperFeed(hiRes ? 23 : 24);
   for (int j = raster.RasterWords; j >= 0; --j) {
-    if (EscPressed(pc)) return;
+    if (EscPressed(pc)) return true;
     WriteRecords(pc, channel, g);
     for (int k = 0; k <= raster.RasterLines; ++k)
       WriteRecord(pc, channel, HighByte(raster.Word(EpsonColumn(raster, k), j)));
@@ -31,6 +31,7 @@ void SendEpsonFxBody(Pc& pc, int channel, int16_t lm10, bool hiRes, const PageRa
       WriteRecord(pc, channel, LowByte(raster.Word(EpsonColumn(raster, k), j)));
     WriteRecords(pc, channel, secondFeed);
   }
+  return false;
 }
 
 }  // namespace picpress

@@ -17,13 +17,13 @@ uint8_t LqColumnByte(const PageRaster& raster, int i, int b) {
   return b % 2 == 0 ? HighByte(word) : LowByte(word);
 }
 
-void SendEpsonLqBody(Pc& pc, int channel, int16_t lm10, const PageRaster& raster) {
+bool SendEpsonLqBody(Pc& pc, int channel, int16_t lm10, const PageRaster& raster) {
   WriteRecords(pc, channel, kEscChar + "3" + std::string(1, '\x18'));
   const std::string g = EpsonLqGraphicsCommand(lm10, raster);
   const int columnBytes = 2 * (raster.RasterWords + 1);
   const int bands = (columnBytes + 2) / 3;
   for (int band = 0; band < bands; ++band) {
-    if (EscPressed(pc)) return;
+    if (EscPressed(pc)) return true;
     WriteRecords(pc, channel, g);
     for (int k = 0; k <= raster.RasterLines; ++k) {
       int i = EpsonColumn(raster, k);
@@ -31,6 +31,7 @@ void SendEpsonLqBody(Pc& pc, int channel, int16_t lm10, const PageRaster& raster
     }
     WriteRecords(pc, channel, "\r\n");
   }
+  return false;
 }
 
 }  // namespace picpress

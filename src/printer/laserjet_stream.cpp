@@ -17,10 +17,10 @@ std::string LaserJetRowHeader(int16_t lm10, int16_t rasterWords) {
          "*b" + std::to_string(rowBytes) + "W";
 }
 
-void SendLaserJetBody(Pc& pc, int channel, int16_t lm10, const PageRaster& raster) {
+bool SendLaserJetBody(Pc& pc, int channel, int16_t lm10, const PageRaster& raster) {
   const std::string header = LaserJetRowHeader(lm10, raster.RasterWords);
   for (int r = raster.RasterLines; r >= 0; --r) {
-    if (EscPressed(pc)) return;
+    if (EscPressed(pc)) return true;
     WriteRecords(pc, channel, header);
     for (int j = 0; j <= raster.RasterWords; ++j) {
       uint16_t word = raster.Word(r, j);
@@ -28,6 +28,7 @@ void SendLaserJetBody(Pc& pc, int channel, int16_t lm10, const PageRaster& raste
       WriteRecord(pc, channel, LowByte(word));
     }
   }
+  return false;
 }
 
 }  // namespace picpress

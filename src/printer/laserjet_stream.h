@@ -12,7 +12,7 @@ namespace picpress {
 std::string LaserJetResolutionCommand(bool hiRes);
 // ESC "*rB" ESC "&a" L "C" ESC "*r1A" ESC "*b" B "W": back to the left margin, then one row.
 std::string LaserJetRowHeader(int16_t lm10, int16_t rasterWords);
-// Rows from RasterLines down to 0, each with the row header; Esc before a row stops.
-void SendLaserJetBody(Pc& pc, int channel, int16_t lm10, const PageRaster& raster);
+// Rows from RasterLines down to 0, each with the row header; Esc before a row stops (true).
+bool SendLaserJetBody(Pc& pc, int channel, int16_t lm10, const PageRaster& raster);
 
 }  // namespace picpress

@@ -22,8 +22,9 @@ struct PrintRequest {
 };
 
 // "Printing", then the device opened on `channel`: top margin, body, end block, close.
-// Esc stops the body; the end block is still sent, and so it is when Ctrl-C ends the program
-// during the body.
+// Esc stops the body; the end block is still sent, and so it is when Ctrl-C or an ending
+// signal ends the run during the page. After a stop, a printer that takes nothing gets
+// kDeviceGrace for the rest; it never keeps the keyboard from being read during the page.
 void PrintRaster(Pc& pc, int channel, const PrintRequest& request, const PageRaster& raster);
 
 }  // namespace picpress

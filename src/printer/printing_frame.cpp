@@ -8,6 +8,23 @@
 #include "printer/stream_parts.h"
 
 namespace picpress {
+namespace {
+
+// True when Esc stopped the body.
+bool SendBody(Pc& pc, int channel, const PrintRequest& request, const PageRaster& raster) {
+  if (IsLaserJet(request.printerMode)) return SendLaserJetBody(pc, channel, request.LM10, raster);
+  if (request.printerMode == PrinterMode::Lq) return SendEpsonLqBody(pc, channel, request.LM10, raster);
+  return SendEpsonFxBody(pc, channel, request.LM10, IsHiRes(request.printerMode), raster);
+}
+
+// A printer may be slow over the last bytes of a page, or stall on them: the keyboard is
+// read meanwhile, as between the rows. Returns when the device has them all, or on Esc.
+void AwaitLastBytes(Pc& pc, int channel) {
+  while (DeliverRecords(pc, channel) == Delivery::KeyFirst)
+    if (EscPressed(pc)) return;
+}
+
+}  // namespace
 
 void PrintRaster(Pc& pc, int channel, const PrintRequest& request, const PageRaster& raster) {
   const bool laserJet = IsLaserJet(request.printerMode);
@@ -18,27 +35,32 @@ void PrintRaster(Pc& pc, int channel, const PrintRequest& request, const PageRas
 
   std::string topMargin = TopMarginLineFeeds(request.TM);
   if (laserJet) topMargin += LaserJetResolutionCommand(IsHiRes(request.printerMode));
-  WriteRecords(pc, channel, topMargin);
-
-  // Sent after an Esc stop too, so the printer is never left in graphics or a changed spacing.
+  // Sent after an Esc stop, and when the run ends during the page, too, so that the printer is
+  // never left in graphics or a changed spacing. The body stops only before a row, a word or a
+  // band, so the block never lands inside raster data.
   std::string endBlock = laserJet ? kEscChar + "*rB" : kEscChar + "2";
   if (request.EjectAnswer == "Y") endBlock += '\x0C';
+  bool endBlockWritten = false;
   try {
-    if (laserJet) {
-      SendLaserJetBody(pc, channel, request.LM10, raster);
-    } else if (request.printerMode == PrinterMode::Lq) {
-      SendEpsonLqBody(pc, channel, request.LM10, raster);
-    } else {
-      SendEpsonFxBody(pc, channel, request.LM10, IsHiRes(request.printerMode), raster);
+    WriteRecords(pc, channel, topMargin);
+    if (!SendBody(pc, channel, request, raster)) {
+      WriteRecords(pc, channel, endBlock);
+      endBlockWritten = true;
+      AwaitLastBytes(pc, channel);
     }
   } catch (const ProgramEnd& end) {
-    // Ctrl-C ends the program in the middle of the body: the end block goes out with the rest
-    // when the channel is closed. A refused write is fatal and the device gets nothing more.
-    if (end.fatalNumber == 0) WriteRecords(pc, channel, endBlock);
+    // Ctrl-C or an ending signal, found at a key look. A device that failed (a fatal report)
+    // is not written again.
+    if (end.fatalNumber != 0) throw;
+    try {
+      CloseChannel(pc, channel, endBlockWritten ? "" : endBlock);
+    } catch (const ProgramEnd&) {
+      // The device failed over the end block: the run ends as it was ending.
+    }
     throw;
   }
-  WriteRecords(pc, channel, endBlock);
-  CloseAllChannels(pc);
+  // After Esc, a printer that is slow over the bytes it was given still gets to the end block.
+  CloseChannel(pc, channel, endBlockWritten ? "" : endBlock, Grace::FromLastTaken);
 }
 
 }  // namespace picpress

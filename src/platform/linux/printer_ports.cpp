@@ -1,6 +1,7 @@
 #include "platform/linux/printer_ports.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/lp.h>
 #include <linux/major.h>
 #include <poll.h>
@@ -12,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,7 @@ namespace {
 
 constexpr uint16_t kPortBases[] = {0x378, 0x278, 0x3BC, 0x2BC};
 constexpr int kTablePorts = 4;
+constexpr uint8_t kStatusNoError = 0x08;  // the error line, 1 when the printer reports no error
 
 std::string Reason(const std::string& path, int err) {
   return path + ": " + std::strerror(err);
@@ -41,16 +44,57 @@ bool HasPrinterStatus(const struct stat& st) {
   return mj == LP_MAJOR || (mj == USB_CHAR_MAJOR && minor(st.st_rdev) < 16);
 }
 
-uint8_t PrinterDriverStatus(const std::string& path) {
+// What a printer driver says when asked for the status: the byte, or why it could not say.
+struct DriverAnswer {
+  uint8_t status = kPrinterStatusNoDevice;
+  int openError = 0;   // errno of a refused open
+  int ioctlError = 0;  // errno of a refused LPGETSTATUS other than "no such request"
+};
+
+DriverAnswer AskPrinterDriver(const std::string& path) {
+  DriverAnswer answer;
   // O_NONBLOCK lets the parallel-port driver open an offline printer just for the ioctl.
   int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return kPrinterStatusNoDevice;
+  if (fd < 0) {
+    answer.openError = errno;
+    return answer;
+  }
   int status = 0;
   int rc = ::ioctl(fd, LPGETSTATUS, &status);
   int err = errno;
   ::close(fd);
-  if (rc == 0) return static_cast<uint8_t>(status & 0xFF);
-  return err == ENOTTY || err == EINVAL ? kPrinterStatusReady : kPrinterStatusNoDevice;
+  if (rc == 0) {
+    answer.status = static_cast<uint8_t>(status & 0xFF);
+  } else if (err == ENOTTY || err == EINVAL) {
+    answer.status = kPrinterStatusReady;
+  } else {
+    answer.ioctlError = err;
+  }
+  return answer;
+}
+
+std::string KindOf(bool exists, const struct stat& st, bool mapped) {
+  if (!exists) return mapped ? "file to be made" : "no device";
+  if (S_ISCHR(st.st_mode)) {
+    unsigned int mj = major(st.st_rdev);
+    if (mj == LP_MAJOR) return "parallel-port printer";
+    if (mj == USB_CHAR_MAJOR && minor(st.st_rdev) < 16) return "USB printer";
+    return "character device";
+  }
+  if (S_ISFIFO(st.st_mode)) return "FIFO";
+  if (S_ISREG(st.st_mode)) return "file";
+  if (S_ISDIR(st.st_mode)) return "directory";
+  if (S_ISSOCK(st.st_mode)) return "socket";
+  return "special file";
+}
+
+std::string GroupName(gid_t gid) {
+  struct group entry;
+  struct group* found = nullptr;
+  char buffer[4096];
+  if (::getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+    return found->gr_name;
+  return std::to_string(gid);
 }
 
 // Keeps SIGPIPE from ending the program while bytes go to a FIFO whose reader may have
@@ -88,10 +132,12 @@ class SigpipeHeldBack {
 
 class LinuxPrinterDevice : public OutputDevice {
  public:
-  LinuxPrinterDevice(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  LinuxPrinterDevice(int fd, std::string path, bool parallelPrinter)
+      : fd_(fd), path_(std::move(path)), parallelPrinter_(parallelPrinter) {}
   ~LinuxPrinterDevice() override {
     if (fd_ < 0) return;
     if (raw_) ::tcsetattr(fd_, TCSANOW, &saved_);
+    RestoreDriverFlags();
     ::close(fd_);
   }
   LinuxPrinterDevice(const LinuxPrinterDevice&) = delete;
@@ -114,44 +160,61 @@ class LinuxPrinterDevice : public OutputDevice {
     return true;
   }
 
-  bool Write(const uint8_t* bytes, size_t n, OsError& error) override {
+  // The parallel-port driver, told to retry, sleeps ten seconds inside a write for every look
+  // at a printer that is offline or out of paper: told to give up, it reports the state at once
+  // and the wait is ours. The driver's flags belong to the device, so they are put back.
+  void ReportPrinterStates() {
+    if (!parallelPrinter_) return;
+    int flags = 0;
+    if (::ioctl(fd_, LPGETFLAGS, &flags) != 0) return;
+    savedAbort_ = (flags & LP_ABORT) != 0;
+    abortSet_ = ::ioctl(fd_, LPABORT, 1) == 0;
+  }
+
+  int64_t Offer(const uint8_t* bytes, size_t n, OsError& error) override {
     if (fd_ < 0) {
       error = {EBADF, Reason(path_, EBADF)};
-      return false;
+      return -1;
     }
     SigpipeHeldBack held;
-    while (n > 0) {
-      ssize_t w = ::write(fd_, bytes, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        struct pollfd p {
-          fd_, POLLOUT, 0
-        };
-        ::poll(&p, 1, -1);
+    size_t taken = 0;
+    while (taken < n) {
+      ssize_t w = ::write(fd_, bytes + taken, n - taken);
+      if (w > 0) {
+        taken += static_cast<size_t>(w);
         continue;
       }
-      if (w <= 0) {
-        int err = w < 0 ? errno : EIO;
-        error = {err, err == EPIPE ? path_ + ": the program reading it has gone (" + std::strerror(err) + ")"
-                                   : Reason(path_, err)};
-        return false;
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        NoteWhatPollSays();
+        break;
       }
-      bytes += w;
-      n -= static_cast<size_t>(w);
+      // How the parallel-port driver says "offline" and "out of paper": bytes held back.
+      if (w < 0 && parallelPrinter_ && (errno == EIO || errno == ENOSPC)) break;
+      int err = w < 0 ? errno : EIO;
+      error = {err, err == EPIPE ? path_ + ": the program reading it has gone (" + std::strerror(err) + ")"
+                                 : Reason(path_, err)};
+      return -1;
     }
-    return true;
+    heldBack_ = taken < n;
+    return static_cast<int64_t>(taken);
   }
 
   bool Close(OsError& error) override {
     int fd = fd_;
-    fd_ = -1;
     if (fd < 0) return true;
     bool ok = true;
-    // Drain first, so the raw bytes are out before the line's own settings come back.
-    if (raw_ && ::tcsetattr(fd, TCSADRAIN, &saved_) != 0) {
-      error = {errno, Reason(path_, errno)};
-      ok = false;
+    if (raw_) {
+      // Drain first, so the raw bytes are out before the line's own settings come back; a line
+      // that still held bytes back is not waited for.
+      if (heldBack_) ::tcflush(fd, TCOFLUSH);
+      if (::tcsetattr(fd, heldBack_ ? TCSANOW : TCSADRAIN, &saved_) != 0) {
+        error = {errno, Reason(path_, errno)};
+        ok = false;
+      }
     }
+    RestoreDriverFlags();
+    fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR && ok) {
       error = {errno, Reason(path_, errno)};
       ok = false;
@@ -159,11 +222,39 @@ class LinuxPrinterDevice : public OutputDevice {
     return ok;
   }
 
+  PrinterReadiness Readiness() const {
+    // The parallel-port driver cannot say when the printer takes bytes again (poll always
+    // reports it ready), nor can a driver whose poll contradicts its writes.
+    if (parallelPrinter_ || pollContradictions_ >= 2) return {-1, kPrinterLookAgain};
+    return {fd_, kPrinterLookAgain};
+  }
+
  private:
+  // A write just took nothing: a poll that calls the device writable now is not to be trusted
+  // (waiting on it would spin). Twice in a row settles it for as long as the device is open.
+  void NoteWhatPollSays() {
+    if (pollContradictions_ >= 2) return;
+    struct pollfd p {
+      fd_, POLLOUT, 0
+    };
+    bool writable = ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+    pollContradictions_ = writable ? pollContradictions_ + 1 : 0;
+  }
+
+  void RestoreDriverFlags() {
+    if (abortSet_) ::ioctl(fd_, LPABORT, savedAbort_ ? 1 : 0);
+    abortSet_ = false;
+  }
+
   int fd_;
   std::string path_;
+  bool parallelPrinter_;
   bool raw_ = false;
   struct termios saved_ {};
+  bool abortSet_ = false;
+  bool savedAbort_ = false;
+  bool heldBack_ = false;       // the last offer left bytes behind
+  int pollContradictions_ = 0;  // refused writes in a row that poll called writable
 };
 
 }  // namespace
@@ -207,28 +298,72 @@ void LinuxPrinterPorts::FillPortTable(Machine& machine) const {
 }
 
 uint8_t LinuxPrinterPorts::ReadStatus(uint16_t base) const {
-  for (int n = 1; n <= kTablePorts; ++n) {
-    if (base != kPortBases[n - 1]) continue;
-    char port = static_cast<char>('0' + n);
-    std::string path = PathFor(std::string("LPT") + port);
-    if (!Present(port, path)) return kPrinterStatusNoDevice;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return kPrinterStatusReady;  // a file still to be made
-    if (HasPrinterStatus(st)) return PrinterDriverStatus(path);
-    return kPrinterStatusReady;
-  }
+  for (int n = 1; n <= kTablePorts; ++n)
+    if (base == kPortBases[n - 1]) return Inspect(static_cast<char>('0' + n)).status;
   return kPrinterStatusNoDevice;
 }
 
-std::unique_ptr<OutputDevice> LinuxPrinterPorts::Open(const std::string& portName, OsError& error) const {
-  std::string path = PathFor(portName);
-  if (path.empty()) {
-    error = {ENODEV, portName + " names no printer port (PICPRESS_" + portName + " can map it to a path)"};
-    return nullptr;
+PortCondition LinuxPrinterPorts::Inspect(char port) const {
+  PortCondition c;
+  c.port = port;
+  c.path = PathFor(std::string("LPT") + port);
+  c.mapped = Mapped(port);
+  struct stat st {};
+  const bool exists = !c.path.empty() && ::stat(c.path.c_str(), &st) == 0;
+  const int statError = errno;
+  c.kind = KindOf(exists, st, c.mapped);
+  c.status = kPrinterStatusNoDevice;
+  if (port < '1' || port > '0' + kTablePorts) {
+    c.state = PortState::NoPrinterPort;
+    return c;
   }
-  bool mapped = Mapped(portName[3]);
+  if (!Present(port, c.path)) {
+    c.state = PortState::NotFound;
+    c.reason = exists ? std::strerror(EISDIR) : std::strerror(statError);
+    return c;
+  }
+  c.state = PortState::Ready;
+  c.status = kPrinterStatusReady;
+  if (!exists) {
+    // A file still to be made: the check passes; the first print makes it if it may.
+    if (::access(ParentDirectory(c.path).c_str(), W_OK) != 0)
+      c.note = "cannot be made: " + std::string(std::strerror(errno));
+    return c;
+  }
+  if (!HasPrinterStatus(st)) {
+    if (::access(c.path.c_str(), W_OK) != 0)
+      c.note = "cannot be written: " + std::string(std::strerror(errno));
+    return c;
+  }
+  const DriverAnswer answer = AskPrinterDriver(c.path);
+  c.status = answer.status;
+  if (answer.openError == EACCES || answer.openError == EPERM) {
+    c.state = PortState::PermissionDenied;
+    c.reason = std::strerror(answer.openError);
+    c.group = GroupName(st.st_gid);
+  } else if ((answer.status & kStatusNoError) == 0) {
+    c.state = PortState::NotReady;
+    const int err = answer.openError != 0 ? answer.openError : answer.ioctlError;
+    if (err != 0) c.reason = std::strerror(err);
+  }
+  return c;
+}
+
+std::vector<char> LinuxPrinterPorts::ListedPorts() const {
+  std::vector<char> ports;
+  for (int n = 1; n <= kTablePorts; ++n) ports.push_back(static_cast<char>('0' + n));
+  for (const auto& [port, path] : mapping_)
+    if (port < '1' || port > '0' + kTablePorts) ports.push_back(port);
+  std::sort(ports.begin(), ports.end());
+  return ports;
+}
+
+namespace {
+
+// Opens a path for a printer's bytes with `flags` added to the usual ones.
+std::unique_ptr<OutputDevice> OpenDevicePath(const std::string& path, int flags, OsError& error) {
   // Never wait at the open: a FIFO without a reader is refused at once with ENXIO.
-  int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (mapped ? O_CREAT : 0);
+  flags |= O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) {
     int err = errno;
@@ -239,15 +374,47 @@ std::unique_ptr<OutputDevice> LinuxPrinterPorts::Open(const std::string& portNam
                       : Reason(path, err)};
     return nullptr;
   }
-  auto device = std::make_unique<LinuxPrinterDevice>(fd, path);
-  // The bytes themselves are written blocking, as a printer takes them.
-  int fl = ::fcntl(fd, F_GETFL);
-  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
-    error = {errno, Reason(path, errno)};
-    return nullptr;
-  }
+  struct stat st;
+  bool parallelPrinter = ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == LP_MAJOR;
+  // The descriptor stays non-blocking: a printer that holds bytes back is waited for with the
+  // keyboard, never inside a write.
+  auto device = std::make_unique<LinuxPrinterDevice>(fd, path, parallelPrinter);
+  device->ReportPrinterStates();
   if (!device->MakeRawIfTerminal(error)) return nullptr;
   return device;
+}
+
+}  // namespace
+
+std::unique_ptr<OutputDevice> OpenOutputPath(const std::string& path, PathOpening opening, OsError& error) {
+  return OpenDevicePath(path, O_CREAT | (opening == PathOpening::Append ? O_APPEND : O_TRUNC), error);
+}
+
+std::unique_ptr<OutputDevice> OutputOnDescriptor(int fd, const std::string& name, OsError& error) {
+  int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    error = {errno, Reason(name, errno)};
+    return nullptr;
+  }
+  // The copy shares the descriptor's flags with whoever else holds it (a shell's terminal or
+  // pipe), so it is left blocking: its offers take every byte, waiting in the write.
+  auto device = std::make_unique<LinuxPrinterDevice>(copy, name, false);
+  if (!device->MakeRawIfTerminal(error)) return nullptr;
+  return device;
+}
+
+std::unique_ptr<OutputDevice> LinuxPrinterPorts::Open(const std::string& portName, OsError& error) const {
+  std::string path = PathFor(portName);
+  if (path.empty()) {
+    error = {ENODEV, portName + " names no printer port (PICPRESS_" + portName + " can map it to a path)"};
+    return nullptr;
+  }
+  return OpenDevicePath(path, O_APPEND | (Mapped(portName[3]) ? O_CREAT : 0), error);
+}
+
+PrinterReadiness ReadinessOf(const OutputDevice& device) {
+  if (const auto* ours = dynamic_cast<const LinuxPrinterDevice*>(&device)) return ours->Readiness();
+  return {};
 }
 
 }  // namespace picpress

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/pc/host.h"
 #include "platform/pc/machine.h"
@@ -15,6 +16,48 @@ namespace picpress {
 // The status register as the ports report it: bit 3 is the printer's error line (1 = no error).
 constexpr uint8_t kPrinterStatusReady = 0xDF;     // not busy, selected, no error, paper in
 constexpr uint8_t kPrinterStatusNoDevice = 0x00;  // nothing answers: error line low
+
+// How often a device is offered bytes again when its driver cannot say when it takes them.
+constexpr Milliseconds kPrinterLookAgain{50};
+
+// How to wait for a device that LinuxPrinterPorts opened to take bytes again: poll(2)
+// `descriptor` for POLLOUT, or, when it is -1, offer again after `lookAgain`.
+struct PrinterReadiness {
+  int descriptor = -1;
+  Milliseconds lookAgain = kPrinterLookAgain;
+};
+
+// What the port check finds at a port, in the terms of a user setting a printer up.
+enum class PortState {
+  Ready,             // the check passes
+  NotReady,          // the device answers with its error line low, or cannot be asked
+  NotFound,          // no device there (for a mapped path: nor a directory to make it in)
+  PermissionDenied,  // the printer device may not be opened by this user
+  NoPrinterPort,     // only LPT1 to LPT4 have a BIOS table word, so the check never passes
+};
+
+struct PortCondition {
+  char port = '1';
+  std::string path;     // what the port stands for
+  bool mapped = false;  // by PICPRESS_LPTn
+  std::string kind;     // "parallel-port printer", "USB printer", "file", "FIFO", ...
+  PortState state = PortState::NotFound;
+  uint8_t status = 0;  // the status register as the check read it
+  std::string reason;  // the system's words, where it gave any
+  std::string group;   // for PermissionDenied: the group the device belongs to
+  std::string note;    // for Ready: why printing may still fail (a file that cannot be written)
+};
+
+// How OpenOutputPath treats what is at the path already.
+enum class PathOpening { Append, Truncate };
+
+// Opens `path` for writing as a printer port's device is opened: never waiting for a FIFO's
+// reader (refused at once with ENXIO), a terminal made raw until it is closed, no SIGPIPE from
+// a reader that has gone (EPIPE instead). A missing file is made. Null with `error` filled.
+std::unique_ptr<OutputDevice> OpenOutputPath(const std::string& path, PathOpening opening, OsError& error);
+// The same for a descriptor that is already open (standard output): the device works on a copy
+// of it and closes only that. `name` stands for it in reports.
+std::unique_ptr<OutputDevice> OutputOnDescriptor(int fd, const std::string& name, OsError& error);
 
 class LinuxPrinterPorts {
  public:
@@ -34,9 +77,16 @@ class LinuxPrinterPorts {
   // kPrinterStatusNoDevice when the device is missing or cannot be opened.
   uint8_t ReadStatus(uint16_t base) const;
   // Opens the port's device for writing without ever waiting: a FIFO without a reader is
-  // refused (ENXIO). A terminal device is put in raw mode until it is closed. Writes never
-  // raise SIGPIPE; a reader that has gone is the error EPIPE.
+  // refused (ENXIO). A terminal device is put in raw mode until it is closed. Offers never
+  // wait and never raise SIGPIPE; a reader that has gone is the error EPIPE. A parallel
+  // printer that is offline or out of paper holds the bytes back, as a busy one does.
   std::unique_ptr<OutputDevice> Open(const std::string& portName, OsError& error) const;
+
+  // The port's path, kind and state as the port check sees it (the BIOS table word, then the
+  // status register), with the reason when it does not pass.
+  PortCondition Inspect(char port) const;
+  // The ports worth listing: LPT1 to LPT4 and every mapped one, in order of their character.
+  std::vector<char> ListedPorts() const;
 
  private:
   bool Mapped(char port) const { return mapping_.count(port) != 0; }
@@ -45,5 +95,9 @@ class LinuxPrinterPorts {
 
   std::map<char, std::string> mapping_;
 };
+
+// The readiness of a device that LinuxPrinterPorts::Open gave; any other device has none
+// (descriptor -1).
+PrinterReadiness ReadinessOf(const OutputDevice& device);
 
 }  // namespace picpress

@@ -18,28 +18,70 @@ Channel& At(Pc& pc, int channel) {
   FatalError(FatalNumberForErrno(err), name + ": " + reason);
 }
 
-void FlushDevice(Channel& c) {
-  if (c.outBuffer.empty() || !c.device) return;
-  OsError error;
-  bool ok = c.device->Write(c.outBuffer.data(), c.outBuffer.size(), error);
-  c.outBuffer.clear();
-  if (!ok) Refused(c.name, error.number, error.reason);
+// With `grace`, the deadline moves on to kDeviceGrace after every offer the device takes
+// bytes from.
+Delivery Deliver(Pc& pc, Channel& c, std::optional<Milliseconds> deadline, Grace grace = Grace::FromNow) {
+  while (!c.outBuffer.empty()) {
+    OsError error;
+    int64_t taken = c.device->Offer(c.outBuffer.data(), c.outBuffer.size(), error);
+    if (taken < 0) {
+      // A device that failed is not written again.
+      c.outBuffer.clear();
+      Refused(c.name, error.number, error.reason);
+    }
+    c.outBuffer.erase(c.outBuffer.begin(), c.outBuffer.begin() + taken);
+    if (c.outBuffer.empty()) break;
+    if (deadline && taken > 0 && grace == Grace::FromLastTaken)
+      deadline = pc.host.SystemClock().Now() + kDeviceGrace;
+    switch (pc.host.WaitForPrinter(pc.machine, *c.device, deadline)) {
+      case PrinterWait::Ready:
+        break;
+      case PrinterWait::Key:
+        return Delivery::KeyFirst;
+      case PrinterWait::Deadline:
+        return Delivery::OutOfTime;
+    }
+  }
+  return Delivery::Complete;
+}
+
+// A key that comes first leaves the rest buffered, and the next delivery waits for another
+// buffer's worth.
+Delivery DeliverAndMark(Pc& pc, Channel& c) {
+  Delivery delivery = Deliver(pc, c, std::nullopt);
+  c.flushAt = c.outBuffer.size() + kWriteBufferBytes;
+  return delivery;
+}
+
+Channel& DeviceChannel(Pc& pc, int channel) {
+  Channel& c = At(pc, channel);
+  if (!c.open || !c.device) FatalError(kPathFileAccessError, "channel not open for writing");
+  return c;
 }
 
 }  // namespace
 
 void OpenFileChannel(Pc& pc, int channel, std::string_view dosName) {
-  Channel& c = At(pc, channel);
-  if (c.open) CloseChannel(pc, channel);
+  if (At(pc, channel).open) CloseChannel(pc, channel);
   std::string path = ResolveDosName(pc, dosName);
-  std::string name(dosName);
-  if (path.empty()) Refused(name, ENOENT, std::strerror(ENOENT));
+  if (path.empty()) Refused(std::string(dosName), ENOENT, std::strerror(ENOENT));
+  OpenPathChannel(pc, channel, path, dosName);
+}
+
+void OpenPathChannel(Pc& pc, int channel, const std::string& path, std::string_view name) {
+  if (At(pc, channel).open) CloseChannel(pc, channel);
   OsError error;
   std::unique_ptr<InputFile> file = pc.host.OpenInputFile(path, error);
-  if (!file) Refused(name, error.number, error.reason);
+  if (!file) Refused(std::string(name), error.number, error.reason);
+  AttachFileChannel(pc, channel, name, std::move(file));
+}
+
+void AttachFileChannel(Pc& pc, int channel, std::string_view name, std::unique_ptr<InputFile> file) {
+  Channel& c = At(pc, channel);
+  if (c.open) CloseChannel(pc, channel);
   c = Channel{};
   c.open = true;
-  c.name = name;
+  c.name = std::string(name);
   c.file = std::move(file);
   c.inBuffer.resize(kReadBufferBytes);
 }
@@ -80,14 +122,14 @@ void OpenDeviceChannel(Pc& pc, int channel, std::string_view deviceName) {
   c.name = name;
   c.device = std::move(device);
   c.outBuffer.reserve(kWriteBufferBytes);
+  c.flushAt = kWriteBufferBytes;
 }
 
 void WriteRecords(Pc& pc, int channel, std::string_view bytes) {
-  Channel& c = At(pc, channel);
-  if (!c.open || !c.device) FatalError(kPathFileAccessError, "channel not open for writing");
+  Channel& c = DeviceChannel(pc, channel);
   for (char b : bytes) {
     c.outBuffer.push_back(static_cast<uint8_t>(b));
-    if (c.outBuffer.size() >= kWriteBufferBytes) FlushDevice(c);
+    if (c.outBuffer.size() >= c.flushAt) DeliverAndMark(pc, c);
   }
 }
 
@@ -96,27 +138,31 @@ void WriteRecord(Pc& pc, int channel, uint8_t byte) {
   WriteRecords(pc, channel, std::string_view(&b, 1));
 }
 
-void CloseChannel(Pc& pc, int channel) {
-  Channel& c = At(pc, channel);
+Delivery DeliverRecords(Pc& pc, int channel) {
+  return DeliverAndMark(pc, DeviceChannel(pc, channel));
+}
+
+void CloseChannel(Pc& pc, int channel, std::string_view lastBytes, Grace grace) {
+  Channel& c = lastBytes.empty() ? At(pc, channel) : DeviceChannel(pc, channel);
   if (!c.open) return;
-  if (c.device) {
-    std::string name = c.name;
-    std::unique_ptr<OutputDevice> device;
-    try {
-      FlushDevice(c);
-    } catch (...) {
-      OsError ignored;
-      c.device->Close(ignored);
-      c = Channel{};
-      throw;
-    }
-    device = std::move(c.device);
+  if (!c.device) {
     c = Channel{};
-    OsError error;
-    if (!device->Close(error)) Refused(name, error.number, error.reason);
     return;
   }
+  c.outBuffer.insert(c.outBuffer.end(), lastBytes.begin(), lastBytes.end());
+  std::string name = c.name;
+  try {
+    Deliver(pc, c, pc.host.SystemClock().Now() + kDeviceGrace, grace);
+  } catch (...) {
+    OsError ignored;
+    c.device->Close(ignored);
+    c = Channel{};
+    throw;
+  }
+  std::unique_ptr<OutputDevice> device = std::move(c.device);
   c = Channel{};
+  OsError error;
+  if (!device->Close(error)) Refused(name, error.number, error.reason);
 }
 
 void CloseAllChannels(Pc& pc) {
@@ -126,9 +172,13 @@ void CloseAllChannels(Pc& pc) {
 void CloseAllChannelsQuietly(Pc& pc) noexcept {
   for (Channel& c : pc.channels) {
     if (c.device) {
-      // What was sent before the end still reaches the device, as one-byte records would have.
+      // What was written before the end still reaches a device that takes it soon, as
+      // one-byte records would have.
+      try {
+        Deliver(pc, c, pc.host.SystemClock().Now() + kDeviceGrace);
+      } catch (...) {
+      }
       OsError ignored;
-      if (!c.outBuffer.empty()) c.device->Write(c.outBuffer.data(), c.outBuffer.size(), ignored);
       c.device->Close(ignored);
     }
     c = Channel{};

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc/clock.h"
@@ -20,14 +21,26 @@ struct OsError {
   std::string reason;
 };
 
-// A printer device opened for writing. Write hands over every byte or fails.
+// A printer device opened for writing. A printer may hold bytes back for as long as it likes
+// (offline, out of paper, a reader that does not read): Offer never waits for it, and the
+// host's WaitForPrinter waits for it together with the keyboard.
 class OutputDevice {
  public:
   virtual ~OutputDevice() = default;
-  // Writes all n bytes in order. False with `error` filled when the device refuses them.
-  virtual bool Write(const uint8_t* bytes, size_t n, OsError& error) = 0;
+  // Hands over as many of the n bytes as the device takes now, in order, without waiting: the
+  // number taken, 0 when it takes none now, or -1 with `error` filled when it refuses them.
+  // A device that cannot be waited for (a file) takes all n.
+  virtual int64_t Offer(const uint8_t* bytes, size_t n, OsError& error) = 0;
   // Releases the device. False with `error` filled when the last bytes could not be delivered.
+  // Bytes the device was still holding back at the last offer are not waited for.
   virtual bool Close(OsError& error) = 0;
+};
+
+// Why a wait for a printer ended.
+enum class PrinterWait {
+  Ready,     // the device may take bytes now
+  Key,       // a key is waiting, or an ending signal came: the next key look finds it
+  Deadline,  // the host's clock reached the deadline
 };
 
 // One entry of a directory. The kinds are those of what the entry leads to: a link to a file
@@ -58,6 +71,9 @@ class Host {
 
   // Shows the machine's screen now. Hosts may skip work when nothing changed.
   virtual void Present(const Machine& machine) = 0;
+  // The console's text as it is written (lines end in CR LF), for a host that shows no screen
+  // but may pass the lines on; the screen holds the text all the same.
+  virtual void EchoConsoleText(std::string_view /*text*/) {}
 
   // Blocks until a key is pressed; never spins. The screen is shown first.
   virtual PcKey WaitKey(const Machine& machine) = 0;
@@ -91,6 +107,13 @@ class Host {
   // Opens the printer device that a DOS device name such as "LPT1" names.
   // Null with `error` filled when it is refused. Never waits for a reader.
   virtual std::unique_ptr<OutputDevice> OpenPrinter(const std::string& portName, OsError& error) = 0;
+  // Waits, without spinning, until `device` (opened by OpenPrinter) may take bytes again or,
+  // with a `deadline`, until SystemClock() reaches it. Without a deadline a waiting key or the
+  // news of an ending signal also ends the wait, at once when one is there already, so that the
+  // program can look at the keyboard; with one, keys read meanwhile only wait. Never ends the
+  // run itself: the key look that follows does. The screen is kept up to date meanwhile.
+  virtual PrinterWait WaitForPrinter(const Machine& machine, OutputDevice& device,
+                                     std::optional<Milliseconds> deadline) = 0;
 };
 
 }  // namespace picpress

@@ -24,6 +24,9 @@ struct Channel {
   bool atEnd = false;
   std::unique_ptr<OutputDevice> device;
   std::vector<uint8_t> outBuffer;
+  // The buffer goes to the device when it holds this many bytes: one buffer more than it kept
+  // the last time, when the device held bytes back and a key came meanwhile.
+  size_t flushAt = 0;
 };
 
 constexpr int kChannelCount = 4;

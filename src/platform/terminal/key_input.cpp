@@ -22,8 +22,18 @@ std::optional<Milliseconds> KeyInput::WaitLeft() const {
   return left > Milliseconds::zero() ? left : Milliseconds::zero();
 }
 
-std::optional<PcKey> KeyInput::Next() {
+void KeyInput::DecodeWaited() {
   if (!pending_.empty() && clock_.Now() - pendingSince_ >= kEscWait) Decode(true);
+}
+
+bool KeyInput::Ready() {
+  DecodeWaited();
+  if (held_) return std::find(keys_.begin(), keys_.end(), Ascii(kBreakKey)) != keys_.end();
+  return !keys_.empty();
+}
+
+std::optional<PcKey> KeyInput::Next() {
+  DecodeWaited();
   if (held_) {
     if (std::find(keys_.begin(), keys_.end(), Ascii(kBreakKey)) == keys_.end()) return std::nullopt;
     keys_.clear();

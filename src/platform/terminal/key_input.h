@@ -32,9 +32,13 @@ class KeyInput {
   // The next key typed, once its bytes are complete or have waited long enough. While keys
   // are held only Ctrl-C comes out, and the keys before it go with it.
   std::optional<PcKey> Next();
+  // True when Next would give a key now; takes nothing.
+  bool Ready();
 
  private:
   void Decode(bool complete);
+  // Decodes the bytes that have waited long enough to count as they stand.
+  void DecodeWaited();
 
   const Clock& clock_;
   std::string pending_;          // bytes that are not a key yet

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -213,6 +214,40 @@ class TerminalHost : public Host {
     return ports_.Open(portName, error);
   }
 
+  // One poll on the device, the terminal and the signal pipe; keys read meanwhile wait in
+  // keys_ for the program's next look.
+  PrinterWait WaitForPrinter(const Machine& machine, OutputDevice& device,
+                             std::optional<Milliseconds> deadline) override {
+    const PrinterReadiness readiness = ReadinessOf(device);
+    const Milliseconds lookAgainAt = clock_.Now() + readiness.lookAgain;
+    for (;;) {
+      if (pace_.Due()) Present(machine);
+      const bool keysEnd = !deadline;
+      if (keysEnd && (keys_.Ready() || endNews_ || terminalGone_)) return PrinterWait::Key;
+      const Milliseconds now = clock_.Now();
+      if (deadline && now >= *deadline) return PrinterWait::Deadline;
+      if (readiness.descriptor < 0 && now >= lookAgainAt) return PrinterWait::Ready;
+      Milliseconds timeout = Milliseconds::max();
+      if (deadline) timeout = *deadline - now;
+      if (readiness.descriptor < 0) timeout = std::min(timeout, lookAgainAt - now);
+      std::optional<Milliseconds> escLeft = keys_.WaitLeft();
+      if (keysEnd && escLeft) timeout = std::min(timeout, *escLeft);
+      // Without the terminal in the poll, keys stay in the terminal's own queue.
+      pollfd fds[3] = {{signals_->WakeDescriptor(), POLLIN, 0},
+                       {keysEnd ? STDIN_FILENO : -1, POLLIN, 0},
+                       {readiness.descriptor, POLLOUT, 0}};
+      int ready = ::poll(fds, 3, timeout == Milliseconds::max() ? -1 : static_cast<int>(timeout.count()));
+      if (ready <= 0) continue;
+      if (fds[0].revents != 0) {
+        SignalNews news = signals_->Take();
+        if (news.resized) Resize();
+        if (news.endSignal != 0) endNews_ = true;
+      }
+      if (fds[1].revents != 0) ReadTerminal();
+      if (fds[2].revents != 0) return PrinterWait::Ready;
+    }
+  }
+
  private:
   void DrawCell(int row, int column, uint8_t ch, uint8_t attribute) {
     CellLook look = palette_ > 0 ? ColourLook(attribute, palette_) : MonoLook(attribute);
@@ -284,15 +319,22 @@ class TerminalHost : public Host {
   // Waits up to `timeoutMs` (-1: for ever) for input or a signal, then takes what came.
   void ReadInput(int timeoutMs) {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_->WakeDescriptor(), POLLIN, 0}};
-    int ready = ::poll(fds, 2, timeoutMs);
+    int ready = terminalGone_ ? 0 : ::poll(fds, 2, timeoutMs);
     TakeSignalNews();
-    if (ready <= 0) return;
-    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return;
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) ReadTerminal();
+    // The terminal went away: the run ends as on a hang-up.
+    if (terminalGone_) EndProgram(128 + SIGHUP);
+  }
+
+  // Takes what the terminal has sent, or notes that it has gone.
+  void ReadTerminal() {
     char buffer[512];
     ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    // The terminal went away: the run ends as on a hang-up.
-    if (n <= 0) EndProgram(128 + SIGHUP);
+    if (n <= 0) {
+      terminalGone_ = true;
+      return;
+    }
     keys_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
   }
 
@@ -314,6 +356,8 @@ class TerminalHost : public Host {
   int cursorMode_ = -1;
 
   KeyInput keys_{clock_};
+  bool terminalGone_ = false;
+  bool endNews_ = false;  // an ending signal came while the program waited on the printer
 };
 
 }  // namespace
