@@ -8,11 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/directory.h"
-#include "platform/linux/files.h"
-#include "platform/linux/free_memory.h"
-#include "platform/linux/printer_ports.h"
-#include "platform/linux/steady_clock.h"
+#include "platform/linux/linux_host.h"
 #include "platform/pc/program_end.h"
 
 namespace picpress {
@@ -89,15 +85,15 @@ class ProgressDevice : public DeviceWrapper {
   size_t width_ = 0;
 };
 
-class BatchHost : public Host {
+class BatchHost : public LinuxHost {
  public:
   BatchHost(Destination& destination, MessageStream& messages, const BatchSignals* signals,
             BatchHostSettings settings)
-      : destination_(destination),
+      : LinuxHost(LinuxPrinterPorts::FromEnvironment()),
+        destination_(destination),
         line_(messages),
         signals_(signals),
-        settings_(settings),
-        ports_(LinuxPrinterPorts::FromEnvironment()) {}
+        settings_(settings) {}
   ~BatchHost() override {
     if (line_.open && settings_.echoConsole) line_.Write("\n");
   }
@@ -134,20 +130,6 @@ class BatchHost : public Host {
     return std::nullopt;
   }
   void Beep() override {}
-  const Clock& SystemClock() const override { return clock_; }
-
-  std::string CurrentDirectory() override { return LinuxCurrentDirectory(); }
-  bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries, OsError& error) override {
-    return LinuxListDirectory(path, entries, error);
-  }
-  std::unique_ptr<InputFile> OpenInputFile(const std::string& path, OsError& error) override {
-    return LinuxOpenInputFile(path, error);
-  }
-  uint64_t FreeDiskBytes() override { return LinuxFreeDiskBytes(); }
-  int64_t FreeMemoryBytes() override { return LinuxFreeMemoryBytes(); }
-
-  void ScanPrinterPorts(Machine& machine) override { ports_.FillPortTable(machine); }
-  uint8_t ReadPrinterStatus(uint16_t base) override { return ports_.ReadStatus(base); }
   // Every port is the destination: the command names one place for the bytes.
   // A poll on the device and on the news of an ending signal: a signal ends a wait without a
   // deadline at once, and the next key look ends the run. A wait with a deadline (the grace of
@@ -188,8 +170,6 @@ class BatchHost : public Host {
   MessageStream& line_;
   const BatchSignals* signals_;
   BatchHostSettings settings_;
-  LinuxPrinterPorts ports_;
-  SteadyClock clock_;
 };
 
 }  // namespace
