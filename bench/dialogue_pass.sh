@@ -2,8 +2,9 @@
 # One pass of the real dialogue binary in tmux: picpress answers LaserJet, HiRes, LPT1 (mapped
 # to a file), the chart, Full and eject Y, and ends.
 #   bench/dialogue_pass.sh looks PICPRESS [BUILD_DIR]
-#       runs it under strace on the dense chart and on an empty one, and counts the keyboard
-#       looks (polls of the terminal that do not wait) the dense chart's drawing and printing made
+#       runs it under strace on the dense chart and counts the keyboard looks (polls of the
+#       terminal that do not wait) during the pass, and the pass's milliseconds (under strace,
+#       which slows the writes)
 #   bench/dialogue_pass.sh time PICPRESS CHART [BUILD_DIR]
 #       times the whole process with picpress-bench-pairs --once (CPU time, peak memory)
 # BUILD_DIR holds picpress-make-samples and picpress-bench-pairs (build/ by default).
@@ -27,7 +28,7 @@ wait_for() {
     [ "$(tmux -L "$socket" capture-pane -p -t looks | grep -c "$1")" -ge "$2" ] && return 0
     sleep 0.05
   done
-  echo "key_looks: the pane never showed \"$1\"" >&2
+  echo "dialogue_pass: the pane never showed \"$1\"" >&2
   tmux -L "$socket" capture-pane -p -t looks >&2
   exit 1
 }
@@ -63,9 +64,18 @@ if [ "$mode" = time ]; then
   grep "max rss" "$work/CHART.pane"
   exit 0
 fi
-# A look without waiting is a poll with a timeout of 0.
-pass EMPTY "strace -f -qq -e trace=poll,ppoll -o '$work/EMPTY.trace'"
-pass DENSE "strace -f -qq -e trace=poll,ppoll -o '$work/DENSE.trace'"
-empty=$(grep -cE 'poll\(.*, 0\)' "$work/EMPTY.trace" || true)
-dense=$(grep -cE 'poll\(.*, 0\)' "$work/DENSE.trace" || true)
-echo "looks without waiting: empty chart $empty, dense chart $dense, the dense pass's own $((dense - empty))"
+# A look without waiting is a poll with a timeout of 0. The pass is taken to run from the
+# reading of /proc/meminfo after the chart's opening (for "Available memory", just before the
+# drawing) to the closing of the port's file; the console's output is written in bursts, so
+# its lines do not mark the time.
+pass DENSE "strace -f -qq -ttt -e trace=poll,ppoll,openat,write,close -o '$work/DENSE.trace'"
+awk -v chart="$work/DENSE.PIC" -v port="$work/out.prn" '
+  index($0, "openat(") && index($0, "\"" chart "\"") { opened = 1 }
+  opened && !inPass && index($0, "openat(") && index($0, "\"/proc/meminfo\"") { inPass = 1; start = $2 }
+  inPass && /poll\(.*, 0\) *=/ { looks++ }
+  inPass && index($0, "openat(") && index($0, "\"" port "\"") { fd = $NF }
+  inPass && fd != "" && $0 ~ ("close\\(" fd "\\)") { end = $2; exit }
+  END {
+    if (!end || !start) { print "dialogue_pass: the trace holds no whole pass" > "/dev/stderr"; exit 1 }
+    printf "keyboard looks during the dense pass: %d in %.1f ms of the pass\n", looks, (end - start) * 1000
+  }' "$work/DENSE.trace"
