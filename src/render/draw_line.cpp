@@ -6,6 +6,13 @@
 namespace picpress {
 namespace {
 
+// Rounds half to even like Nearest, without its range test, for |v| <= 2^22: a line's minor
+// axis starts in 16 bits and moves less than one dot a step, so it stays far inside that.
+inline int RoundWide(float v) {
+  constexpr float kShift = 12582912.0f;  // 1.5 x 2^23
+  return static_cast<int>((v + kShift) - kShift);
+}
+
 // Steps one dot at a time along the major axis; the minor axis follows a single-precision
 // accumulator advanced by repeated addition, so the last dot is computed like the others and
 // the end point is not forced. `plot` receives (major, minor).
@@ -25,6 +32,79 @@ void WalkMajorAxis(int16_t major0, int16_t minor0, int16_t dMajor, int16_t dMino
   }
 }
 
+// How SetDot places a drawing coordinate c: as the raster line (i = c) or as the dot within
+// the line (p = offset + sign * c).
+struct AxisPlace {
+  bool line;
+  int sign;
+  int offset;
+};
+AxisPlace XPlace(const DotWriter& w) {
+  return w.transposed ? AxisPlace{false, 1, 0} : AxisPlace{true, 1, 0};
+}
+AxisPlace YPlace(const DotWriter& w) {
+  if (w.transposed) return AxisPlace{true, 1, 0};
+  return w.fromFarEdge ? AxisPlace{false, -1, w.yDots} : AxisPlace{false, 1, 0};
+}
+
+// The walk of WalkMajorAxis with SetDot's work split between the axes: the major axis's line
+// or dot is checked once for the whole walk and then stepped, and only the minor axis's is
+// checked a dot at a time. False, with nothing set, when the major axis leaves the raster:
+// the plain walk then sets the dots up to the refused one and reports it. A refused minor
+// dot goes through Nearest and SetDot, which report it as the plain walk would (and never
+// come back).
+bool WalkInside(DotWriter& w, bool xMajor, int16_t major0, int16_t minor0, int16_t dMajor, int16_t dMinor) {
+  const int n = Abs16(dMajor);
+  if (n == 0) return true;
+  const int step = dMajor < 0 ? -1 : 1;
+  const AxisPlace major = xMajor ? XPlace(w) : YPlace(w);
+  const AxisPlace minor = xMajor ? YPlace(w) : XPlace(w);
+  // The major axis's first and last place in the walk, and its change a step.
+  const int first = major.offset + major.sign * (major0 + step);
+  const int last = major.offset + major.sign * (major0 + dMajor);
+  const int low = first < last ? first : last;
+  const int high = first < last ? last : first;
+  const unsigned limit = major.line ? w.lastLine + 1 : w.dotsPerLine;
+  if (low < 0 || static_cast<unsigned>(high) >= limit) return false;
+
+  const float slope = static_cast<float>(dMinor) / static_cast<float>(n);
+  float accumulator = static_cast<float>(minor0);
+  const auto refuse = [&](int m) {
+    const int16_t at = static_cast<int16_t>(major0 + m * step);
+    const int16_t q = Nearest(accumulator);
+    if (xMajor)
+      SetDot(w, at, q);
+    else
+      SetDot(w, q, at);
+  };
+  if (major.line) {
+    const ptrdiff_t rowStep = step * static_cast<ptrdiff_t>(w.wordsPerLine);
+    uint16_t* row = w.words + static_cast<size_t>(first) * w.wordsPerLine;
+    for (int m = 1; m <= n; ++m, row += rowStep) {
+      accumulator = accumulator + slope;
+      const int p = minor.offset + minor.sign * RoundWide(accumulator);
+      if (static_cast<unsigned>(p) >= w.dotsPerLine) {
+        refuse(m);
+        continue;
+      }
+      row[p >> 4] |= w.mask[p & 15];
+    }
+  } else {
+    const int pStep = major.sign * step;
+    int p = first;
+    for (int m = 1; m <= n; ++m, p += pStep) {
+      accumulator = accumulator + slope;
+      const int i = RoundWide(accumulator);
+      if (static_cast<unsigned>(i) > w.lastLine) {
+        refuse(m);
+        continue;
+      }
+      w.words[static_cast<size_t>(i) * w.wordsPerLine + static_cast<size_t>(p >> 4)] |= w.mask[p & 15];
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void DrawLine(PageRaster& raster, int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
@@ -34,9 +114,11 @@ void DrawLine(PageRaster& raster, int16_t x0, int16_t y0, int16_t x1, int16_t y1
   const int16_t dy = Sub16(y1, y0);
   // x is the major axis only when strictly longer; a 45-degree line steps along y.
   if (Abs16(dx) > Abs16(dy)) {
-    WalkMajorAxis(x0, y0, dx, dy, [&](int16_t x, int16_t y) { SetDot(dots, x, y); });
+    if (!WalkInside(dots, true, x0, y0, dx, dy))
+      WalkMajorAxis(x0, y0, dx, dy, [&](int16_t x, int16_t y) { SetDot(dots, x, y); });
   } else {
-    WalkMajorAxis(y0, x0, dy, dx, [&](int16_t y, int16_t x) { SetDot(dots, x, y); });
+    if (!WalkInside(dots, false, y0, x0, dy, dx))
+      WalkMajorAxis(y0, x0, dy, dx, [&](int16_t y, int16_t x) { SetDot(dots, x, y); });
   }
 }
 

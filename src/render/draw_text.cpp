@@ -1,6 +1,8 @@
 #include "render/draw_text.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include "platform/pc/numbers.h"
 #include "render/set_dot.h"
@@ -95,6 +97,20 @@ struct StrokeSteps {
   int16_t b[10] = {};
 };
 
+// Cuts the steps tLo..tHi of a run whose coordinate is c0 + t * d (d -1, 0 or 1) to those
+// where it lies in 0..most.
+void ClipRun(int c0, int d, int most, int& tLo, int& tHi) {
+  if (d == 0) {
+    if (c0 < 0 || c0 > most) tHi = tLo - 1;
+  } else if (d > 0) {
+    tLo = std::max(tLo, -c0);
+    tHi = std::min(tHi, most - c0);
+  } else {
+    tLo = std::max(tLo, c0 - most);
+    tHi = std::min(tHi, c0);
+  }
+}
+
 StrokeSteps StepsOf(float s) {
   StrokeSteps st;
   // Without strokes no rounding of the size is ever made.
@@ -167,23 +183,41 @@ bool DrawCharacterQuickly(const Pen& pen, const GlyphTable& glyphs, int code, fl
     }
   }
   // The strokes as runs of `steps` dots from offset (u, v) on by (du, dv) a step, placed as
-  // PlaceOffset puts them but without its checks, on copies of the raster's bounds that
-  // writing a word cannot change.
+  // PlaceOffset puts them but without its checks: each run is first cut to the steps that
+  // fall inside the chart, and when both ends of that part are inside the raster (so all of
+  // it is) its dots are set by stepping the raster's line and dot. Otherwise SetDot reports.
   DotWriter dots = pen.dots;
   const int xDots = pen.raster.XDots;
   const int yDots = pen.raster.YDots;
   const int steps = st.steps;
   auto run = [&](int u, int v, int du, int dv) {
-    int px = pen.vertical ? x - v : x + u;
-    int py = pen.vertical ? y + u : y + v;
+    const int px = pen.vertical ? x - v : x + u;
+    const int py = pen.vertical ? y + u : y + v;
     const int dx = pen.vertical ? -dv : du;
     const int dy = pen.vertical ? du : dv;
-    for (int t = 1; t <= steps; ++t) {
-      px += dx;
-      py += dy;
-      if (px >= 0 && px <= xDots && py >= 0 && py <= yDots)
-        SetDot(dots, static_cast<int16_t>(px), static_cast<int16_t>(py));
+    int tLo = 1;
+    int tHi = steps;
+    ClipRun(px, dx, xDots, tLo, tHi);
+    ClipRun(py, dy, yDots, tLo, tHi);
+    if (tLo > tHi) return;
+    // Line i and dot p of the step t are i0 + t * di and p0 + t * dp.
+    const int i0 = dots.transposed ? py : px;
+    const int di = dots.transposed ? dy : dx;
+    const int p0 = dots.transposed ? px : dots.fromFarEdge ? dots.yDots - py : py;
+    const int dp = dots.transposed ? dx : dots.fromFarEdge ? -dy : dy;
+    const auto inside = [&](int t) {
+      return static_cast<unsigned>(i0 + t * di) <= dots.lastLine &&
+             static_cast<unsigned>(p0 + t * dp) < dots.dotsPerLine;
+    };
+    if (!inside(tLo) || !inside(tHi)) {
+      for (int t = tLo; t <= tHi; ++t)
+        SetDot(dots, static_cast<int16_t>(px + t * dx), static_cast<int16_t>(py + t * dy));
+      return;
     }
+    const ptrdiff_t rowStep = di * static_cast<ptrdiff_t>(dots.wordsPerLine);
+    uint16_t* row = dots.words + static_cast<size_t>(i0 + tLo * di) * dots.wordsPerLine;
+    int p = p0 + tLo * dp;
+    for (int t = tLo; t <= tHi; ++t, row += rowStep, p += dp) row[p >> 4] |= dots.mask[p & 15];
   };
   for (int gx = 1; gx <= 5 && steps > 0; ++gx) {
     for (int gy = 1; gy <= 9; ++gy) {
