@@ -31,10 +31,16 @@ inline int16_t Nearest(float v) {
   return result;
 }
 // The same in double precision, with 1.5 x 2^52.
-inline int16_t Nearest(double v) {
-  if (!(v >= -32768.5 && v < 32767.5)) ReportOverflow();
+inline bool NearestFits(double v, int16_t& result) {
+  if (!(v >= -32768.5 && v < 32767.5)) return false;
   constexpr double kShift = 6755399441055744.0;
-  return static_cast<int16_t>((v + kShift) - kShift);
+  result = static_cast<int16_t>((v + kShift) - kShift);
+  return true;
+}
+inline int16_t Nearest(double v) {
+  int16_t result;
+  if (!NearestFits(v, result)) ReportOverflow();
+  return result;
 }
 
 // Checks that v fits a 16-bit signed integer (fatal error 6 otherwise).
