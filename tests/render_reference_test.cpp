@@ -5,10 +5,13 @@
 // and the same interpreter state. Whatever the program does to be fast, it must set these dots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pc/program_end.h"
@@ -462,6 +465,64 @@ TEST(ReferenceDrawing, LinesAndTextsReachingPastTheRasterAndSixteenBits) {
       ASSERT_EQ(end->fatalNumber, referenceEnd->fatalNumber);
     }
     ASSERT_TRUE(program.ByteArray == reference.ByteArray) << "the rasters differ";
+  }
+}
+
+// Level, upright and 45-degree lines on the prepared rasters of every mode at Half and Full:
+// across the whole raster and one dot past either edge (a fatal end after the dots before
+// it), runs that start and end inside one word, on a word's edges or across many words, in
+// both directions, on the first, a middle and the last line.
+TEST(ReferenceDrawing, LevelUprightAndDiagonalLinesOnEveryRaster) {
+  for (PrinterMode mode : kModes) {
+    for (const RasterRequest& request : {HalfFor(mode), FullFor(mode)}) {
+      PassBench bench;
+      bench.Prepare(request);
+      const int xs = bench.raster.XDots;
+      const int ys = bench.raster.YDots;
+      // The ends of runs along an axis of `most` dots.
+      const auto runs = [](int most) {
+        return std::vector<std::pair<int, int>>{
+            {0, most}, {-1, most}, {0, most + 1}, {3, 12},           {5, 6},
+            {16, 31},  {15, 48},   {17, 177},     {most - 20, most}, {most / 3, most / 3 + 1}};
+      };
+      std::vector<std::array<int, 4>> lines;
+      for (int y : {0, ys / 2 + 1, ys}) {
+        for (const auto& [a, b] : runs(xs)) {
+          lines.push_back({a, y, b, y});
+          lines.push_back({b, y, a, y});
+        }
+      }
+      for (int x : {0, xs / 2 + 1, xs}) {
+        for (const auto& [a, b] : runs(ys)) {
+          lines.push_back({x, a, x, b});
+          lines.push_back({x, b, x, a});
+        }
+      }
+      const int d = std::min(xs, ys);
+      for (const auto& [x0, y0, x1, y1] : {std::array{0, 0, d, d},
+                                           {d, d, 0, 0},
+                                           {0, d, d, 0},
+                                           {d, 0, 0, d},
+                                           {xs - d, 0, xs, d},
+                                           {xs - d, 0, xs + 1, d + 1},
+                                           {7, 9, 7 + 100, 9 + 100}})
+        lines.push_back({x0, y0, x1, y1});
+      for (const auto& [x0, y0, x1, y1] : lines) {
+        SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << ", W " << request.W
+                                        << ", line " << x0 << "," << y0 << " to " << x1 << "," << y1);
+        PageRaster program = bench.raster;
+        PageRaster reference = bench.raster;
+        const auto c = [](int v) { return static_cast<int16_t>(v); };
+        const std::optional<ProgramEnd> end = EndOf([&] { DrawLine(program, c(x0), c(y0), c(x1), c(y1)); });
+        const std::optional<ProgramEnd> referenceEnd =
+            EndOf([&] { RefDrawLine(reference, c(x0), c(y0), c(x1), c(y1)); });
+        ASSERT_EQ(end.has_value(), referenceEnd.has_value());
+        if (end) {
+          ASSERT_EQ(end->fatalNumber, referenceEnd->fatalNumber);
+        }
+        ASSERT_TRUE(program.ByteArray == reference.ByteArray) << "the rasters differ";
+      }
+    }
   }
 }
 

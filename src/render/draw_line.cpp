@@ -47,12 +47,40 @@ AxisPlace YPlace(const DotWriter& w) {
   return w.fromFarEdge ? AxisPlace{false, -1, w.yDots} : AxisPlace{false, 1, 0};
 }
 
+// Sets the dots p = lo .. hi of one raster line: whole words at once where the run covers
+// them, as the OR of the sixteen masks is every dot of a word.
+void SetDotRun(const DotWriter& w, uint16_t* row, int lo, int hi) {
+  uint16_t full = 0;
+  for (uint16_t m : w.mask) full = static_cast<uint16_t>(full | m);
+  int p = lo;
+  for (; p <= hi && (p & 15) != 0; ++p) row[p >> 4] |= w.mask[p & 15];
+  for (; p + 15 <= hi; p += 16) row[p >> 4] |= full;
+  for (; p <= hi; ++p) row[p >> 4] |= w.mask[p & 15];
+}
+
+// The steps m = 1 .. n of a walk whose major axis is the raster line, the minor axis's dot
+// being p = offset + Sign * Nearest(accumulator).
+template <int Sign, typename Refuse>
+void StepLines(const DotWriter& w, uint16_t* row, ptrdiff_t rowStep, int n, float accumulator, float slope,
+               int offset, Refuse refuse) {
+  const unsigned dots = w.dotsPerLine;
+  for (int m = 1; m <= n; ++m, row += rowStep) {
+    accumulator = accumulator + slope;
+    const int p = offset + Sign * RoundWide(accumulator);
+    if (static_cast<unsigned>(p) >= dots) {
+      refuse(m, accumulator);
+      continue;
+    }
+    row[p >> 4] |= w.mask[p & 15];
+  }
+}
+
 // The walk of WalkMajorAxis with SetDot's work split between the axes: the major axis's line
 // or dot is checked once for the whole walk and then stepped, and only the minor axis's is
 // checked a dot at a time. False, with nothing set, when the major axis leaves the raster:
 // the plain walk then sets the dots up to the refused one and reports it. A refused minor
 // dot goes through Nearest and SetDot, which report it as the plain walk would (and never
-// come back).
+// come back). A level line (no minor change) keeps its minor dot, so it is set as a run.
 bool WalkInside(DotWriter& w, bool xMajor, int16_t major0, int16_t minor0, int16_t dMajor, int16_t dMinor) {
   const int n = Abs16(dMajor);
   if (n == 0) return true;
@@ -68,8 +96,7 @@ bool WalkInside(DotWriter& w, bool xMajor, int16_t major0, int16_t minor0, int16
   if (low < 0 || static_cast<unsigned>(high) >= limit) return false;
 
   const float slope = static_cast<float>(dMinor) / static_cast<float>(n);
-  float accumulator = static_cast<float>(minor0);
-  const auto refuse = [&](int m) {
+  const auto refuse = [&](int m, float accumulator) {
     const int16_t at = static_cast<int16_t>(major0 + m * step);
     const int16_t q = Nearest(accumulator);
     if (xMajor)
@@ -77,30 +104,37 @@ bool WalkInside(DotWriter& w, bool xMajor, int16_t major0, int16_t minor0, int16
     else
       SetDot(w, q, at);
   };
+  // The start dot was set, so a level line's minor dot is inside the raster.
+  const int minorPlace = minor.offset + minor.sign * minor0;
   if (major.line) {
     const ptrdiff_t rowStep = step * static_cast<ptrdiff_t>(w.wordsPerLine);
     uint16_t* row = w.words + static_cast<size_t>(first) * w.wordsPerLine;
-    for (int m = 1; m <= n; ++m, row += rowStep) {
-      accumulator = accumulator + slope;
-      const int p = minor.offset + minor.sign * RoundWide(accumulator);
-      if (static_cast<unsigned>(p) >= w.dotsPerLine) {
-        refuse(m);
-        continue;
-      }
-      row[p >> 4] |= w.mask[p & 15];
+    if (dMinor == 0) {
+      uint16_t* word = row + (minorPlace >> 4);
+      const uint16_t bit = w.mask[minorPlace & 15];
+      for (int m = 1; m <= n; ++m, word += rowStep) *word |= bit;
+    } else if (minor.sign < 0) {
+      StepLines<-1>(w, row, rowStep, n, static_cast<float>(minor0), slope, minor.offset, refuse);
+    } else {
+      StepLines<1>(w, row, rowStep, n, static_cast<float>(minor0), slope, minor.offset, refuse);
     }
-  } else {
-    const int pStep = major.sign * step;
-    int p = first;
-    for (int m = 1; m <= n; ++m, p += pStep) {
-      accumulator = accumulator + slope;
-      const int i = RoundWide(accumulator);
-      if (static_cast<unsigned>(i) > w.lastLine) {
-        refuse(m);
-        continue;
-      }
-      w.words[static_cast<size_t>(i) * w.wordsPerLine + static_cast<size_t>(p >> 4)] |= w.mask[p & 15];
+    return true;
+  }
+  if (dMinor == 0) {
+    SetDotRun(w, w.words + static_cast<size_t>(minorPlace) * w.wordsPerLine, low, high);
+    return true;
+  }
+  const int pStep = major.sign * step;
+  int p = first;
+  float accumulator = static_cast<float>(minor0);
+  for (int m = 1; m <= n; ++m, p += pStep) {
+    accumulator = accumulator + slope;
+    const int i = RoundWide(accumulator);
+    if (static_cast<unsigned>(i) > w.lastLine) {
+      refuse(m, accumulator);
+      continue;
     }
+    w.words[static_cast<size_t>(i) * w.wordsPerLine + static_cast<size_t>(p >> 4)] |= w.mask[p & 15];
   }
   return true;
 }
