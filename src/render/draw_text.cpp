@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <limits>
 
 #include "platform/pc/numbers.h"
 #include "render/set_dot.h"
@@ -65,7 +66,20 @@ void DrawGlyphDots(const Pen& pen, const GlyphTable& glyphs, int code, float s, 
 }
 
 // Joins each glyph dot to its right and upper neighbours, and to a diagonal neighbour only
-// where no orthogonal path through the shared neighbour exists.
+// where no orthogonal path through the shared neighbour exists: the strokes of cell (gx, gy)
+// as their steps (du, dv).
+template <typename Stroke>
+void StrokesOfCell(const DotGrid& grid, int gx, int gy, Stroke stroke) {
+  if (grid[gx + 1][gy])
+    stroke(1, 0);
+  else if (grid[gx + 1][gy - 1] && !grid[gx][gy - 1])
+    stroke(1, -1);
+  if (grid[gx][gy + 1])
+    stroke(0, 1);
+  else if (grid[gx + 1][gy + 1] && !grid[gx + 1][gy])
+    stroke(1, 1);
+}
+
 void DrawStrokes(const Pen& pen, float s, const DotGrid& grid) {
   for (int16_t t = 1; static_cast<float>(t) <= s; t = Add16(t, 1)) {
     for (int gx = 1; gx <= 5; ++gx) {
@@ -74,14 +88,9 @@ void DrawStrokes(const Pen& pen, float s, const DotGrid& grid) {
         const int16_t u = Add16(a, t);
         const int16_t b = Nearest(static_cast<float>(gy) * s);
         if (!grid[gx][gy]) continue;
-        if (grid[gx + 1][gy])
-          pen.PlaceOffset(u, b);
-        else if (grid[gx + 1][gy - 1] && !grid[gx][gy - 1])
-          pen.PlaceOffset(u, Sub16(b, t));
-        if (grid[gx][gy + 1])
-          pen.PlaceOffset(a, Add16(b, t));
-        else if (grid[gx + 1][gy + 1] && !grid[gx + 1][gy])
-          pen.PlaceOffset(u, Add16(b, t));
+        StrokesOfCell(grid, gx, gy, [&](int du, int dv) {
+          pen.PlaceOffset(du != 0 ? u : a, dv == 0 ? b : dv < 0 ? Sub16(b, t) : Add16(b, t));
+        });
       }
     }
   }
@@ -98,17 +107,17 @@ struct StrokeSteps {
 };
 
 // Cuts the steps tLo..tHi of a run whose coordinate is c0 + t * d (d -1, 0 or 1) to those
-// where it lies in 0..most.
+// where it lies in 0..most. Without branches: d follows the glyph's strokes, which the
+// processor cannot foresee.
 void ClipRun(int c0, int d, int most, int& tLo, int& tHi) {
-  if (d == 0) {
-    if (c0 < 0 || c0 > most) tHi = tLo - 1;
-  } else if (d > 0) {
-    tLo = std::max(tLo, -c0);
-    tHi = std::min(tHi, most - c0);
-  } else {
-    tLo = std::max(tLo, c0 - most);
-    tHi = std::min(tHi, c0);
-  }
+  const int toward = -d * c0;
+  const int least = toward - ((d >> 31) & most);  // d -1: c0 - most
+  int greatest = toward + ((-d >> 31) & most);    // d 1: most - c0
+  const int level = -static_cast<int>(d == 0);    // all ones for d 0
+  const int inside = -static_cast<int>((c0 >= 0) & (c0 <= most));
+  greatest = (greatest & ~level) | (level & inside & std::numeric_limits<int>::max());  // d 0: all or none
+  tLo = std::max(tLo, least);
+  tHi = std::min(tHi, greatest);
 }
 
 StrokeSteps StepsOf(float s) {
@@ -161,26 +170,14 @@ bool DrawCharacterQuickly(const Pen& pen, const GlyphTable& glyphs, int code, fl
     if (!fits) return false;
   }
 
-  DotGrid grid{};
-  int k = 0;
-  int w = 0;
-  uint16_t word = glyphs.words[code][0];
-  for (int gx = 1; gx <= 5; ++gx) {
-    for (int gy = 1; gy <= 9; ++gy) {
-      if (k == 15) {
-        k = 0;
-        ++w;
-        word = glyphs.words[code][w];
-      }
-      if (word & (1u << k)) {
-        grid[gx][gy] = true;
-        if (pen.vertical)
-          pen.Place(across[gy], along[gx]);
-        else
-          pen.Place(along[gx], across[gy]);
-      }
-      ++k;
-    }
+  const GlyphShape& shape = glyphs.shapes[code];
+  for (int c = 0; c < shape.cellCount; ++c) {
+    const int gx = shape.cells[c][0];
+    const int gy = shape.cells[c][1];
+    if (pen.vertical)
+      pen.Place(across[gy], along[gx]);
+    else
+      pen.Place(along[gx], across[gy]);
   }
   // The strokes as runs of `steps` dots from offset (u, v) on by (du, dv) a step, placed as
   // PlaceOffset puts them but without its checks: each run is first cut to the steps that
@@ -219,19 +216,10 @@ bool DrawCharacterQuickly(const Pen& pen, const GlyphTable& glyphs, int code, fl
     int p = p0 + tLo * dp;
     for (int t = tLo; t <= tHi; ++t, row += rowStep, p += dp) row[p >> 4] |= dots.mask[p & 15];
   };
-  for (int gx = 1; gx <= 5 && steps > 0; ++gx) {
-    for (int gy = 1; gy <= 9; ++gy) {
-      if (!grid[gx][gy]) continue;
-      const int a = st.a[gx];
-      const int b = st.b[gy];
-      if (grid[gx + 1][gy])
-        run(a, b, 1, 0);
-      else if (grid[gx + 1][gy - 1] && !grid[gx][gy - 1])
-        run(a, b, 1, -1);
-      if (grid[gx][gy + 1])
-        run(a, b, 0, 1);
-      else if (grid[gx + 1][gy + 1] && !grid[gx + 1][gy])
-        run(a, b, 1, 1);
+  if (steps > 0) {
+    for (int k = 0; k < shape.strokeCount; ++k) {
+      const GlyphStroke& stroke = shape.strokes[k];
+      run(st.a[stroke.gx], st.b[stroke.gy], stroke.du, stroke.dv);
     }
   }
   return true;
@@ -263,6 +251,34 @@ void DrawText(PageRaster& raster, const GlyphTable& glyphs, std::string_view tex
     else
       pen.x = Nearest(advance + x0);
   }
+}
+
+GlyphShape ShapeOf(const GlyphWords& words) {
+  GlyphShape shape;
+  DotGrid grid{};
+  int k = 0;
+  int w = 0;
+  for (int gx = 1; gx <= 5; ++gx) {
+    for (int gy = 1; gy <= 9; ++gy, ++k) {
+      if (k == 15) {
+        k = 0;
+        ++w;
+      }
+      if (!(words[w] & (1u << k))) continue;
+      grid[gx][gy] = true;
+      shape.cells[shape.cellCount++] = {static_cast<uint8_t>(gx), static_cast<uint8_t>(gy)};
+    }
+  }
+  for (int gx = 1; gx <= 5; ++gx) {
+    for (int gy = 1; gy <= 9; ++gy) {
+      if (!grid[gx][gy]) continue;
+      StrokesOfCell(grid, gx, gy, [&](int du, int dv) {
+        shape.strokes[shape.strokeCount++] = {static_cast<uint8_t>(gx), static_cast<uint8_t>(gy),
+                                              static_cast<int8_t>(du), static_cast<int8_t>(dv)};
+      });
+    }
+  }
+  return shape;
 }
 
 }  // namespace picpress

@@ -1,5 +1,7 @@
 #include "render/glyph_table.h"
 
+#include "render/draw_text.h"
+
 namespace picpress {
 namespace {
 
@@ -109,6 +111,7 @@ void FillGlyphTable(GlyphTable& table) {
   table = GlyphTable{};
   for (int code = kFirstGlyph; code <= kLastGlyph; ++code)
     for (int w = 0; w < 3; ++w) table.words[code][w] = kFont[code - kFirstGlyph][w];
+  for (int code = 0; code <= kLastGlyph; ++code) table.shapes[code] = ShapeOf(table.words[code]);
 }
 
 }  // namespace picpress
