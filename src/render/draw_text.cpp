@@ -137,6 +137,89 @@ StrokeSteps StepsOf(float s) {
   return st;
 }
 
+// A drawing position's raster line i and dot p, as SetDot finds them.
+struct RasterPlace {
+  int i;
+  int p;
+};
+RasterPlace PlaceOf(const DotWriter& w, int px, int py) {
+  return {w.transposed ? py : px, w.transposed ? px : w.fromFarEdge ? w.yDots - py : py};
+}
+
+// A character whose every dot lies inside the chart and the raster: its box (the glyph dots'
+// and the strokes' extremes) is tested once and its dots are then set without tests, the
+// strokes by stepping the raster's line and dot. False, with nothing set, when the box
+// reaches outside.
+bool DrawCharacterInside(const Pen& pen, const GlyphShape& shape, const StrokeSteps& st, const int16_t* along,
+                         const int16_t* across) {
+  const auto [alongLo, alongHi] = std::minmax({along[1], along[2], along[3], along[4], along[5]});
+  int acrossLo = across[1];
+  int acrossHi = across[1];
+  for (int gy = 2; gy <= 9; ++gy) {
+    acrossLo = std::min<int>(acrossLo, across[gy]);
+    acrossHi = std::max<int>(acrossHi, across[gy]);
+  }
+  // Glyph dots at (along, across) for horizontal text and (across, along) for vertical.
+  int xLo = pen.vertical ? acrossLo : alongLo;
+  int xHi = pen.vertical ? acrossHi : alongHi;
+  int yLo = pen.vertical ? alongLo : acrossLo;
+  int yHi = pen.vertical ? alongHi : acrossHi;
+  const int steps = st.steps;
+  if (steps > 0) {
+    // Stroke dots at offset u = a(gx) .. a(gx) + steps along and v = b(gy) - steps .. b(gy) +
+    // steps up; s >= 1 here, so a and b grow with gx and gy.
+    const int uLo = st.a[1];
+    const int uHi = st.a[5] + steps;
+    const int vLo = st.b[1] - steps;
+    const int vHi = st.b[9] + steps;
+    xLo = std::min(xLo, pen.vertical ? pen.x - vHi : pen.x + uLo);
+    xHi = std::max(xHi, pen.vertical ? pen.x - vLo : pen.x + uHi);
+    yLo = std::min(yLo, pen.vertical ? pen.y + uLo : pen.y + vLo);
+    yHi = std::max(yHi, pen.vertical ? pen.y + uHi : pen.y + vHi);
+  }
+  if (xLo < 0 || xHi > pen.raster.XDots || yLo < 0 || yHi > pen.raster.YDots) return false;
+  const DotWriter& w = pen.dots;
+  const RasterPlace corner1 = PlaceOf(w, xLo, yLo);
+  const RasterPlace corner2 = PlaceOf(w, xHi, yHi);
+  for (const RasterPlace& c : {corner1, corner2})
+    if (static_cast<unsigned>(c.i) > w.lastLine || static_cast<unsigned>(c.p) >= w.dotsPerLine) return false;
+
+  const auto set = [&](RasterPlace r) {
+    w.words[static_cast<size_t>(r.i) * w.wordsPerLine + static_cast<size_t>(r.p >> 4)] |= w.mask[r.p & 15];
+  };
+  for (int c = 0; c < shape.cellCount; ++c) {
+    const int along1 = along[shape.cells[c][0]];
+    const int across1 = across[shape.cells[c][1]];
+    set(pen.vertical ? PlaceOf(w, across1, along1) : PlaceOf(w, along1, across1));
+  }
+  if (steps == 0) return true;
+  // The change of line and dot for a step of one along (u) and one up (v).
+  const RasterPlace origin = PlaceOf(w, pen.x, pen.y);
+  const RasterPlace alongStep = pen.vertical ? PlaceOf(w, pen.x, pen.y + 1) : PlaceOf(w, pen.x + 1, pen.y);
+  const RasterPlace upStep = pen.vertical ? PlaceOf(w, pen.x - 1, pen.y) : PlaceOf(w, pen.x, pen.y + 1);
+  const int iu = alongStep.i - origin.i;
+  const int pu = alongStep.p - origin.p;
+  const int iv = upStep.i - origin.i;
+  const int pv = upStep.p - origin.p;
+  const ptrdiff_t wordsPerLine = static_cast<ptrdiff_t>(w.wordsPerLine);
+  for (int k = 0; k < shape.strokeCount; ++k) {
+    const GlyphStroke& stroke = shape.strokes[k];
+    const int u = st.a[stroke.gx];
+    const int v = st.b[stroke.gy];
+    const int di = iu * stroke.du + iv * stroke.dv;
+    int p = origin.p + pu * u + pv * v;
+    const int dp = pu * stroke.du + pv * stroke.dv;
+    uint16_t* row = w.words + static_cast<ptrdiff_t>(origin.i + iu * u + iv * v) * wordsPerLine;
+    const ptrdiff_t rowStep = di * wordsPerLine;
+    for (int t = 1; t <= steps; ++t) {
+      row += rowStep;
+      p += dp;
+      row[p >> 4] |= w.mask[p & 15];
+    }
+  }
+  return true;
+}
+
 // One character the quick way, when nothing it computes can leave 16 bits: its glyph dots
 // from fourteen roundings of the anchor instead of two per dot, and its strokes as runs from
 // the size's roundings. No dot can then end the program, so their order does not matter.
@@ -171,6 +254,8 @@ bool DrawCharacterQuickly(const Pen& pen, const GlyphTable& glyphs, int code, fl
   }
 
   const GlyphShape& shape = glyphs.shapes[code];
+  if (shape.cellCount == 0) return true;
+  if (DrawCharacterInside(pen, shape, st, along, across)) return true;
   for (int c = 0; c < shape.cellCount; ++c) {
     const int gx = shape.cells[c][0];
     const int gy = shape.cells[c][1];
