@@ -4,8 +4,6 @@
 #include <linux/lp.h>
 #include <linux/major.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -15,6 +13,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/linux/sigpipe_held_back.h"
 
 namespace picpress {
 namespace {
@@ -53,40 +53,7 @@ uint8_t PrinterDriverStatus(const std::string& path) {
   return err == ENOTTY || err == EINVAL ? kPrinterStatusReady : kPrinterStatusNoDevice;
 }
 
-// Keeps SIGPIPE from ending the program while bytes go to a FIFO whose reader may have
-// gone: the write then fails with EPIPE, and the signal it raised is taken back here.
-class SigpipeHeldBack {
- public:
-  SigpipeHeldBack() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
-    sigset_t pending;
-    sigpending(&pending);
-    alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
-  }
-  ~SigpipeHeldBack() {
-    if (!alreadyPending_) {
-      sigset_t pending;
-      sigpending(&pending);
-      if (sigismember(&pending, SIGPIPE) == 1) {
-        struct timespec zero {};
-        while (sigtimedwait(&pipe_, nullptr, &zero) < 0 && errno == EINTR) {
-        }
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-  SigpipeHeldBack(const SigpipeHeldBack&) = delete;
-  SigpipeHeldBack& operator=(const SigpipeHeldBack&) = delete;
-
- private:
-  sigset_t pipe_;
-  sigset_t previous_;
-  bool alreadyPending_ = false;
-};
-
-class LinuxPrinterDevice : public OutputDevice {
+class LinuxPrinterDevice : public WaitableDevice {
  public:
   LinuxPrinterDevice(int fd, std::string path, bool parallelPrinter)
       : fd_(fd), path_(std::move(path)), parallelPrinter_(parallelPrinter) {}
@@ -178,7 +145,7 @@ class LinuxPrinterDevice : public OutputDevice {
     return ok;
   }
 
-  PrinterReadiness Readiness() const {
+  PrinterReadiness Readiness() const override {
     // The parallel-port driver cannot say when the printer takes bytes again (poll always
     // reports it ready), nor can a driver whose poll contradicts its writes.
     if (parallelPrinter_ || pollContradictions_ >= 2) return {-1, kPrinterLookAgain};
@@ -297,7 +264,7 @@ std::unique_ptr<OutputDevice> LinuxPrinterPorts::Open(const std::string& portNam
 }
 
 PrinterReadiness ReadinessOf(const OutputDevice& device) {
-  if (const auto* ours = dynamic_cast<const LinuxPrinterDevice*>(&device)) return ours->Readiness();
+  if (const auto* ours = dynamic_cast<const WaitableDevice*>(&device)) return ours->Readiness();
   return {};
 }
 

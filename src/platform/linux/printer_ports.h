@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/linux/waitable_device.h"
 #include "platform/pc/host.h"
 #include "platform/pc/machine.h"
 
@@ -15,16 +16,6 @@ namespace picpress {
 // The status register as the ports report it: bit 3 is the printer's error line (1 = no error).
 constexpr uint8_t kPrinterStatusReady = 0xDF;     // not busy, selected, no error, paper in
 constexpr uint8_t kPrinterStatusNoDevice = 0x00;  // nothing answers: error line low
-
-// How often a device is offered bytes again when its driver cannot say when it takes them.
-constexpr Milliseconds kPrinterLookAgain{50};
-
-// How to wait for a device that LinuxPrinterPorts opened to take bytes again: poll(2)
-// `descriptor` for POLLOUT, or, when it is -1, offer again after `lookAgain`.
-struct PrinterReadiness {
-  int descriptor = -1;
-  Milliseconds lookAgain = kPrinterLookAgain;
-};
 
 class LinuxPrinterPorts {
  public:
