@@ -3,6 +3,7 @@
 set -euo pipefail
 
 need=()
+need_bare=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 # libcairo2-dev and pkg-config: picpress-preview writes PDF pages through cairo; poppler-utils:
 # the tests read those PDFs back with pdftoppm.
@@ -10,7 +11,13 @@ for pkg in cmake g++ make clang-format pkg-config libncurses-dev libgtest-dev li
   libcairo2-dev poppler-utils tmux; do
   have_pkg "$pkg" || need+=("$pkg")
 done
-[ ${#need[@]} -eq 0 ] && exit 0
+# libcups2-dev: a printer port may be a CUPS queue; cups-daemon, cups-client and cups (its socket
+# backend): the tests run a scheduler of their own. Without recommends, which would bring avahi,
+# colord and systemd upgrades along.
+for pkg in libcups2-dev cups-daemon cups-client cups; do
+  have_pkg "$pkg" || need_bare+=("$pkg")
+done
+[ ${#need[@]} -eq 0 ] && [ ${#need_bare[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
@@ -18,11 +25,12 @@ elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
   as_root=(sudo -n)
 else
   echo "picpress needs these Debian packages, and this user cannot install them:" >&2
-  echo "  ${need[*]}" >&2
-  echo "Install them with: sudo apt-get install ${need[*]}" >&2
+  echo "  ${need[*]} ${need_bare[*]}" >&2
+  echo "Install them with: sudo apt-get install --no-install-recommends ${need[*]} ${need_bare[*]}" >&2
   exit 1
 fi
-echo "Installing: ${need[*]}"
+echo "Installing: ${need[*]} ${need_bare[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq "${need[@]}" >/dev/null
+[ ${#need[@]} -eq 0 ] || "${as_root[@]}" apt-get install -y -qq "${need[@]}" >/dev/null
+[ ${#need_bare[@]} -eq 0 ] || "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${need_bare[@]}" >/dev/null

@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/cups_queue.h"
+#include "platform/linux/network_printer.h"
+#include "platform/linux/port_target.h"
 #include "platform/linux/sigpipe_held_back.h"
 
 namespace picpress {
@@ -205,6 +208,13 @@ std::string LinuxPrinterPorts::PathFor(const std::string& portName) const {
 
 bool LinuxPrinterPorts::Present(char port, const std::string& path) const {
   if (path.empty()) return false;
+  if (Mapped(port)) {
+    // A network printer or a queue is there when it is named well: the status says whether it
+    // answers.
+    const PortTarget target = ParsePortTarget(path);
+    if (target.kind == PortTargetKind::Malformed) return false;
+    if (target.kind != PortTargetKind::Path) return true;
+  }
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
   if (!Mapped(port)) return false;
@@ -226,6 +236,14 @@ uint8_t LinuxPrinterPorts::ReadStatus(uint16_t base) const {
     char port = static_cast<char>('0' + n);
     std::string path = PathFor(std::string("LPT") + port);
     if (!Present(port, path)) return kPrinterStatusNoDevice;
+    if (Mapped(port)) {
+      const PortTarget target = ParsePortTarget(path);
+      if (target.kind == PortTargetKind::NetworkPrinter)
+        return CheckNetworkPrinter(target.host, target.port).ready ? kPrinterStatusReady
+                                                                   : kPrinterStatusNoDevice;
+      if (target.kind == PortTargetKind::CupsQueue)
+        return CheckCupsQueue(target.queue).ready ? kPrinterStatusReady : kPrinterStatusNoDevice;
+    }
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return kPrinterStatusReady;  // a file still to be made
     if (HasPrinterStatus(st)) return PrinterDriverStatus(path);
@@ -241,6 +259,20 @@ std::unique_ptr<OutputDevice> LinuxPrinterPorts::Open(const std::string& portNam
     return nullptr;
   }
   bool mapped = Mapped(portName[3]);
+  if (mapped) {
+    const PortTarget target = ParsePortTarget(path);
+    switch (target.kind) {
+      case PortTargetKind::NetworkPrinter:
+        return OpenNetworkPrinter(target.host, target.port, error);
+      case PortTargetKind::CupsQueue:
+        return OpenCupsQueue(target.queue, error);
+      case PortTargetKind::Malformed:
+        error = {EINVAL, path + ": " + target.problem};
+        return nullptr;
+      case PortTargetKind::Path:
+        break;
+    }
+  }
   // Never wait at the open: a FIFO without a reader is refused at once with ENXIO.
   int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (mapped ? O_CREAT : 0);
   int fd = ::open(path.c_str(), flags, 0666);

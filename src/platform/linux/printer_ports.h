@@ -1,7 +1,8 @@
 #pragma once
 // Printer ports on Linux, as DOS's MODE command once mapped them: LPTn is /dev/lp(n-1);
 // PICPRESS_LPTn (n the port character) maps port n to any path instead: a USB printer
-// (/dev/usb/lp0), a FIFO, or a file to which each printing phase appends (made when missing).
+// (/dev/usb/lp0), a FIFO, or a file to which each printing phase appends (made when missing);
+// or to a network printer (socket://HOST[:PORT]) or a CUPS queue (cups:QUEUE), see port_target.h.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -25,19 +26,24 @@ class LinuxPrinterPorts {
   // value leaves the port at its default device.
   static LinuxPrinterPorts FromEnvironment();
 
-  // The Linux path behind a DOS device name such as "LPT2"; "" when it names no port.
+  // The Linux path behind a DOS device name such as "LPT2" (for a mapped port, its setting
+  // as it is); "" when it names no port.
   std::string PathFor(const std::string& portName) const;
   // Fills the BIOS parallel-port table for LPT1..LPT4: a port's word is its usual I/O base
-  // exactly when its device exists (or, for a mapped path, when the file can be made there).
+  // exactly when its device exists (or, for a mapped path, when the file can be made there; a
+  // network printer or a queue when its setting is well formed).
   void FillPortTable(Machine& machine) const;
   // The status register of the port whose table word is `base`: the LPGETSTATUS byte of a
   // parallel or USB printer device, ready for a file, a FIFO or any other device, and
-  // kPrinterStatusNoDevice when the device is missing or cannot be opened.
+  // kPrinterStatusNoDevice when the device is missing or cannot be opened. A network printer
+  // reads ready when it takes a connection within kNetworkConnectBound, a CUPS queue when it
+  // exists, accepts jobs and is not stopped.
   uint8_t ReadStatus(uint16_t base) const;
   // Opens the port's device for writing without ever waiting: a FIFO without a reader is
   // refused (ENXIO). A terminal device is put in raw mode until it is closed. Offers never
   // wait and never raise SIGPIPE; a reader that has gone is the error EPIPE. A parallel
-  // printer that is offline or out of paper holds the bytes back, as a busy one does.
+  // printer that is offline or out of paper holds the bytes back, as a busy one does. A network
+  // printer gets a connection of its own, a CUPS queue a raw job of its own, for every open.
   std::unique_ptr<OutputDevice> Open(const std::string& portName, OsError& error) const;
 
  private:
