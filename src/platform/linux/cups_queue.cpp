@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -66,12 +67,20 @@ int GiveUp(http_t*, void*) {
 http_t* ConnectToScheduler(const std::string& queue, OsError& error) {
   cupsSetPasswordCB2(NoPassword, nullptr);
   const std::string server = cupsServer();
-  errno = 0;
-  http_t* http = httpConnect2(server.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              kSchedulerConnectMs, nullptr);
+  // Made without connecting first, so that a failed connection still has its errno to give.
+  http_t* http = httpConnect2(server.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
+  int err = http == nullptr ? ENOENT : 0;
+  if (http != nullptr && httpReconnect2(http, kSchedulerConnectMs, nullptr) != 0) {
+    err = httpError(http) != 0 ? httpError(http) : ECONNREFUSED;
+    httpClose(http);
+    http = nullptr;
+  }
   if (http == nullptr) {
-    const int err = errno != 0 ? errno : ECONNREFUSED;
-    error = {err, Label(queue) + ": no CUPS scheduler at " + server + " (" + std::strerror(err) + ")"};
+    // libcups reports every failure on a unix socket as a host that is down: a socket that is
+    // not there says more.
+    struct stat st;
+    if (!server.empty() && server.front() == '/' && ::stat(server.c_str(), &st) != 0) err = errno;
+    error = {EHOSTDOWN, Label(queue) + ": no CUPS scheduler at " + server + " (" + std::strerror(err) + ")"};
     return nullptr;
   }
   httpSetTimeout(http, kSchedulerPatienceSeconds, GiveUp, nullptr);
