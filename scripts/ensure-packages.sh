@@ -6,9 +6,10 @@ need=()
 need_bare=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 # libcairo2-dev and pkg-config: picpress-preview writes PDF pages through cairo; poppler-utils:
-# the tests read those PDFs back with pdftoppm.
+# the tests read those PDFs back with pdftoppm. dpkg-dev and file: CPack's Debian package works
+# out its dependencies with dpkg-shlibdeps, and finds the programs to ask about with file.
 for pkg in cmake g++ make clang-format pkg-config libncurses-dev libgtest-dev libbenchmark-dev libpng-dev \
-  libcairo2-dev poppler-utils tmux; do
+  libcairo2-dev poppler-utils tmux dpkg-dev file; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 # libcups2-dev: a printer port may be a CUPS queue; cups-daemon, cups-client and cups (its socket

@@ -1,7 +1,13 @@
+#include <string>
+#include <vector>
+
 #include "control/run.h"
+#include "platform/batch/run_command_line.h"
 #include "platform/terminal/terminal_host.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // With arguments: the command line, which needs no terminal. Without: the dialogue.
+  if (argc > 1) return picpress::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   int code;
   {
     std::unique_ptr<picpress::Host> host = picpress::MakeTerminalHost();

@@ -114,10 +114,8 @@ TEST_F(CupsQueue, ThePortCheckPassesOnlyForAQueueThatExistsAcceptsJobsAndIsNotSt
     const char* reason;
   };
   const Look looks[] = {
-      {"", true, ""},
-      {"cupsdisable", false, "CUPS queue picpress-test: the queue is stopped"},
-      {"cupsenable", true, ""},
-      {"cupsreject", false, "CUPS queue picpress-test: the queue does not accept jobs"},
+      {"", true, ""},           {"cupsdisable", false, "the queue is stopped"},
+      {"cupsenable", true, ""}, {"cupsreject", false, "the queue does not accept jobs"},
       {"cupsaccept", true, ""},
   };
   Machine m;
@@ -133,7 +131,7 @@ TEST_F(CupsQueue, ThePortCheckPassesOnlyForAQueueThatExistsAcceptsJobsAndIsNotSt
   }
   const ReachCheck missing = CheckCupsQueue("no-such-queue");
   EXPECT_FALSE(missing.ready);
-  EXPECT_EQ(missing.reason, "CUPS queue no-such-queue: The printer or class does not exist.");
+  EXPECT_EQ(missing.reason, "The printer or class does not exist.");
   EXPECT_FALSE(Ready(LinuxPrinterPorts({{'1', "cups:no-such-queue"}}).ReadStatus(0x378)));
 }
 
@@ -194,7 +192,7 @@ TEST(CupsQueueWithoutScheduler, ReadsNotReadyAndTheOpenNamesTheMissingScheduler)
   EXPECT_FALSE(ready);
   EXPECT_FALSE(opened);
   EXPECT_EQ(error.number, EHOSTDOWN);
-  EXPECT_EQ(error.reason, check.reason);
+  EXPECT_EQ(error.reason, "CUPS queue office: " + check.reason);
 }
 
 }  // namespace

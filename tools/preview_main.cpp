@@ -16,6 +16,7 @@
 #include "pdf_writer.h"
 #include "png_writer.h"
 #include "stream_decoder.h"
+#include "version.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ struct Options {
   const char* out = nullptr;
 };
 
-enum class Parsed { Run, Help, Wrong };
+enum class Parsed { Run, Help, Version, Wrong };
 
 // A whole number of pages from 1 up.
 bool ParsePageCount(std::string_view text, size_t& count) {
@@ -82,6 +83,7 @@ Parsed ParseCommandLine(int argc, char** argv, Options& options) {
       break;
     }
     if (arg == "--help" || arg == "-h") return Parsed::Help;
+    if (arg == "--version") return Parsed::Version;
     if (arg == "--square" || arg == "--dots") {
       options.dots = arg == "--dots";
     } else if (arg == "--pdf") {
@@ -283,6 +285,9 @@ int main(int argc, char** argv) {
   switch (ParseCommandLine(argc, argv, options)) {
     case Parsed::Help:
       std::fputs(kUsage, stdout);
+      return 0;
+    case Parsed::Version:
+      std::printf("picpress-preview %s\n", picpress::kVersion);
       return 0;
     case Parsed::Wrong:
       std::fputs(kUsage, stderr);

@@ -4,12 +4,20 @@
 namespace picpress {
 
 void RenderAndPrint(Run& run) {
+  RenderChart(run);
+  PrintChart(run);
+}
+
+void RenderChart(Run& run) {
   const RasterRequest request{
       .printerMode = run.printerMode, .W = run.plot.W, .H = run.plot.H, .RotateFlag = run.RotateFlag};
   PrepareRaster(run.pc, request, run.BitValue, run.BytePairMask, run.raster);
   // Every pass starts as the first one does, whatever the previous chart left behind.
   run.interpreter = InterpreterState{};
   BuildRaster(run.pc, kPicChannel, run.glyphTable, run.raster, run.interpreter);
+}
+
+void PrintChart(Run& run) {
   const PrintRequest print{.printerMode = run.printerMode,
                            .PortName = run.setup.PortName,
                            .TM = run.plot.TM,

@@ -36,10 +36,16 @@ struct Run {
 
 // Start-up: the fixed tables, the banner, the printer questions and the printer mode.
 void StartUp(Run& run);
+// The glyph table, BitValue and BytePairMask, as every pass needs them.
+void FillFixedTables(Run& run);
 // The main loop; never returns (the program ends inside it).
 [[noreturn]] void MainLoop(Run& run);
-// One file's pass: PrepareRaster, BuildRaster, then the printing phase.
+// One file's pass: RenderChart, then PrintChart.
 void RenderAndPrint(Run& run);
+// The drawing half of the pass: PrepareRaster, then BuildRaster, which closes the file.
+void RenderChart(Run& run);
+// The printing half: the printing phase that sends the raster to the port.
+void PrintChart(Run& run);
 
 // The whole program on a host: returns the exit code, every channel closed.
 int RunProgram(Host& host);

@@ -7,11 +7,15 @@ namespace picpress {
 constexpr const char* kBanner =
     "Prints Lotus PIC files... picpress for Linux, free software without warranty";
 
-void StartUp(Run& run) {
-  Pc& pc = run.pc;
+void FillFixedTables(Run& run) {
   FillGlyphTable(run.glyphTable);
   FillBitValue(run.BitValue);
   FillBytePairMask(run.BytePairMask);
+}
+
+void StartUp(Run& run) {
+  Pc& pc = run.pc;
+  FillFixedTables(run);
   ConsoleWriteLine(pc, kBanner);
 
   PrinterSetup& setup = run.setup;

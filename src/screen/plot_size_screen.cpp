@@ -16,10 +16,6 @@ constexpr int16_t kFull = 23;
 constexpr int16_t kManual = 29;
 constexpr int16_t kBarWidth = 6;
 
-// The presets, as single-precision constants (4.3, 0.3 and 0.7 are their nearest values).
-const PlotSize kHalfPreset{0.5f, 1.0f, 6.5f, 4.3f, "N"};
-const PlotSize kFullPreset{0.3f, 0.7f, 9.5f, 7.0f, "Y"};
-
 int16_t Previous(int16_t position) {
   if (position == kHalf) return kManual;
   return static_cast<int16_t>(position - kBarWidth);
@@ -39,8 +35,8 @@ void PaintBar(Pc& pc, int16_t row, int16_t position, int16_t attribute) {
 int16_t RunMenu(Pc& pc, int16_t menuRow, PlotSize& plot) {
   int16_t position = kHalf;
   for (;;) {
-    if (position == kHalf) plot = kHalfPreset;
-    if (position == kFull) plot = kFullPreset;
+    if (position == kHalf) plot = kHalfPlotSize;
+    if (position == kFull) plot = kFullPlotSize;
     ShowPlotValues(pc, menuRow - 1, plot);
     PaintBar(pc, menuRow, position, kHighlightAttribute);
     HideCursor(pc);
@@ -67,7 +63,7 @@ void PlotSizeScreen(Pc& pc, PlotSize& plot, int16_t& rotateFlag) {
     EditPlotValues(pc, menuRow - 1, plot);
     ConsoleNewLine(pc);
   }
-  rotateFlag = plot.ROTATE == "Y" ? -1 : 0;
+  rotateFlag = RotateFlagOf(plot);
   ConsoleNewLine(pc);
   // The questions that follow need a visible cursor again.
   ShowCursor(pc, VideoTargetByVideoMode(pc).monochrome, false);

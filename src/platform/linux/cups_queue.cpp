@@ -63,8 +63,8 @@ int GiveUp(http_t*, void*) {
   return 0;
 }
 
-// A connection to the scheduler, or null with `error` filled.
-http_t* ConnectToScheduler(const std::string& queue, OsError& error) {
+// A connection to the scheduler, or null with `error` filled (its reason without the queue).
+http_t* ConnectToScheduler(OsError& error) {
   cupsSetPasswordCB2(NoPassword, nullptr);
   const std::string server = cupsServer();
   // Made without connecting first, so that a failed connection still has its errno to give.
@@ -80,7 +80,7 @@ http_t* ConnectToScheduler(const std::string& queue, OsError& error) {
     // not there says more.
     struct stat st;
     if (!server.empty() && server.front() == '/' && ::stat(server.c_str(), &st) != 0) err = errno;
-    error = {EHOSTDOWN, Label(queue) + ": no CUPS scheduler at " + server + " (" + std::strerror(err) + ")"};
+    error = {EHOSTDOWN, "no CUPS scheduler at " + server + " (" + std::strerror(err) + ")"};
     return nullptr;
   }
   httpSetTimeout(http, kSchedulerPatienceSeconds, GiveUp, nullptr);
@@ -151,7 +151,7 @@ class CupsJob : public WaitableDevice {
     httpClose(http_);
     http_ = nullptr;
     OsError ignored;
-    if (http_t* again = ConnectToScheduler(queue_, ignored)) {
+    if (http_t* again = ConnectToScheduler(ignored)) {
       cupsCancelJob2(again, queue_.c_str(), jobId, 0);
       httpClose(again);
     }
@@ -168,7 +168,7 @@ class CupsJob : public WaitableDevice {
 
 ReachCheck CheckCupsQueue(const std::string& queue) {
   OsError error;
-  http_t* http = ConnectToScheduler(queue, error);
+  http_t* http = ConnectToScheduler(error);
   if (http == nullptr) return {false, error.reason};
   ipp_t* request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
   static const char* const kWanted[] = {"printer-state", "printer-state-message",
@@ -181,7 +181,7 @@ ReachCheck CheckCupsQueue(const std::string& queue) {
     response = cupsDoRequest(http, request, "/");
   }
   if (response == nullptr || Failed(cupsLastError())) {
-    check.reason = LastReason(queue);
+    check.reason = cupsLastErrorString();
   } else {
     ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
     ipp_attribute_t* message = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT);
@@ -189,9 +189,9 @@ ReachCheck CheckCupsQueue(const std::string& queue) {
     const char* words = message != nullptr ? ippGetString(message, 0, nullptr) : nullptr;
     const std::string because = words != nullptr && *words != '\0' ? std::string(" (") + words + ")" : "";
     if (state != nullptr && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED)
-      check.reason = Label(queue) + ": the queue is stopped" + because;
+      check.reason = "the queue is stopped" + because;
     else if (accepting == nullptr || !ippGetBoolean(accepting, 0))
-      check.reason = Label(queue) + ": the queue does not accept jobs";
+      check.reason = "the queue does not accept jobs";
     else
       check.ready = true;
   }
@@ -201,8 +201,11 @@ ReachCheck CheckCupsQueue(const std::string& queue) {
 }
 
 std::unique_ptr<OutputDevice> OpenCupsQueue(const std::string& queue, OsError& error) {
-  http_t* http = ConnectToScheduler(queue, error);
-  if (http == nullptr) return nullptr;
+  http_t* http = ConnectToScheduler(error);
+  if (http == nullptr) {
+    error.reason = Label(queue) + ": " + error.reason;
+    return nullptr;
+  }
   auto job = std::make_unique<CupsJob>(http, queue);
   ipp_t* request = QueueRequest(IPP_OP_CREATE_JOB, queue);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, "picpress");

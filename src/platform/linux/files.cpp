@@ -75,6 +75,12 @@ std::unique_ptr<InputFile> LinuxOpenInputFile(const std::string& path, OsError& 
   return std::make_unique<LinuxInputFile>(fd);
 }
 
+std::unique_ptr<InputFile> LinuxStandardInput() {
+  int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  return std::make_unique<LinuxInputFile>(fd);
+}
+
 std::string LinuxReadWholeFile(const std::string& path) {
   OsError error;
   std::unique_ptr<InputFile> file = LinuxOpenInputFile(path, error);

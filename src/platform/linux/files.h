@@ -16,6 +16,10 @@ bool LinuxListDirectory(const std::string& path, std::vector<DirectoryEntry>& en
 // writer, reads then wait as usual.
 std::unique_ptr<InputFile> LinuxOpenInputFile(const std::string& path, OsError& error);
 
+// Standard input as a file to read; it reads a copy of descriptor 0, which stays open. Null
+// when there is no standard input.
+std::unique_ptr<InputFile> LinuxStandardInput();
+
 // The bytes of a small file such as /proc/meminfo: what could be read, "" when it cannot be
 // opened.
 std::string LinuxReadWholeFile(const std::string& path);

@@ -61,10 +61,9 @@ int FinishConnect(int fd, std::chrono::steady_clock::time_point deadline) {
   }
 }
 
-// A connected, non-blocking socket, or -1 with `error` filled. Every address of the name is
-// tried in turn within the one bound.
+// A connected, non-blocking socket, or -1 with `error` filled (its reason without the printer's
+// name). Every address of the name is tried in turn within the one bound.
 int ConnectWithin(const std::string& host, uint16_t port, OsError& error) {
-  const std::string label = Label(host, port);
   const auto deadline = std::chrono::steady_clock::now() + kNetworkConnectBound;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -74,7 +73,7 @@ int ConnectWithin(const std::string& host, uint16_t port, OsError& error) {
   const int lookup = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
   if (lookup != 0) {
     const int err = lookup == EAI_SYSTEM ? errno : EHOSTUNREACH;
-    error = {err, label + ": " + (lookup == EAI_SYSTEM ? std::strerror(err) : ::gai_strerror(lookup))};
+    error = {err, lookup == EAI_SYSTEM ? std::strerror(err) : ::gai_strerror(lookup)};
     return -1;
   }
   int lastError = ETIMEDOUT;
@@ -102,10 +101,9 @@ int ConnectWithin(const std::string& host, uint16_t port, OsError& error) {
   ::freeaddrinfo(found);
   if (connected < 0) {
     const std::string seconds = std::to_string(kNetworkConnectBound.count() / 1000);
-    error = {lastError, label + ": " +
-                            (lastError == ETIMEDOUT
-                                 ? "no connection within " + seconds + " s (" + std::strerror(lastError) + ")"
-                                 : std::string(std::strerror(lastError)))};
+    error = {lastError, lastError == ETIMEDOUT
+                            ? "no connection within " + seconds + " s (" + std::strerror(lastError) + ")"
+                            : std::string(std::strerror(lastError))};
   }
   return connected;
 }
@@ -177,7 +175,10 @@ ReachCheck CheckNetworkPrinter(const std::string& host, uint16_t port) {
 
 std::unique_ptr<OutputDevice> OpenNetworkPrinter(const std::string& host, uint16_t port, OsError& error) {
   int fd = ConnectWithin(host, port, error);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    error.reason = Label(host, port) + ": " + error.reason;
+    return nullptr;
+  }
   return std::make_unique<NetworkPrinterDevice>(fd, Label(host, port));
 }
 

@@ -16,9 +16,10 @@ bool StartsWithScheme(const std::string& setting, const std::string& scheme) {
   return true;
 }
 
-PortTarget Malformed(const std::string& problem) {
+PortTarget Malformed(PortTargetKind meant, const std::string& problem) {
   PortTarget target;
   target.kind = PortTargetKind::Malformed;
+  target.meant = meant;
   target.problem = problem;
   return target;
 }
@@ -49,16 +50,20 @@ PortTarget ParseNetworkPrinter(const std::string& setting) {
   target.kind = PortTargetKind::NetworkPrinter;
   const bool bracketed = !rest.empty() && rest.front() == '[';
   size_t hostEnd = bracketed ? rest.find(']') : rest.find(':');
-  if (bracketed && hostEnd == std::string::npos) return Malformed("no ] after the IPv6 address" + usage);
+  if (bracketed && hostEnd == std::string::npos)
+    return Malformed(PortTargetKind::NetworkPrinter, "no ] after the IPv6 address" + usage);
   target.host = bracketed ? rest.substr(1, hostEnd - 1) : rest.substr(0, hostEnd);
   std::string after = hostEnd == std::string::npos ? "" : rest.substr(bracketed ? hostEnd + 1 : hostEnd);
-  if (target.host.empty()) return Malformed("no host" + usage);
+  if (target.host.empty()) return Malformed(PortTargetKind::NetworkPrinter, "no host" + usage);
   for (char c : target.host)
-    if (!HostCharacter(c, bracketed)) return Malformed("\"" + target.host + "\" is no host" + usage);
+    if (!HostCharacter(c, bracketed))
+      return Malformed(PortTargetKind::NetworkPrinter, "\"" + target.host + "\" is no host" + usage);
   if (after.empty()) return target;
-  if (after.front() != ':') return Malformed("\"" + after + "\" after the host" + usage);
+  if (after.front() != ':')
+    return Malformed(PortTargetKind::NetworkPrinter, "\"" + after + "\" after the host" + usage);
   if (!ReadPort(after.substr(1), target.port))
-    return Malformed("\"" + after.substr(1) + "\" is no port (1 to 65535)" + usage);
+    return Malformed(PortTargetKind::NetworkPrinter,
+                     "\"" + after.substr(1) + "\" is no port (1 to 65535)" + usage);
   return target;
 }
 
@@ -66,12 +71,14 @@ PortTarget ParseCupsQueue(const std::string& setting) {
   PortTarget target;
   target.kind = PortTargetKind::CupsQueue;
   target.queue = setting.substr(sizeof kCupsScheme - 1);
-  if (target.queue.empty()) return Malformed("no queue name (cups:QUEUE)");
-  if (target.queue.size() > kLongestQueueName) return Malformed("a queue name longer than 127 characters");
+  if (target.queue.empty()) return Malformed(PortTargetKind::CupsQueue, "no queue name (cups:QUEUE)");
+  if (target.queue.size() > kLongestQueueName)
+    return Malformed(PortTargetKind::CupsQueue, "a queue name longer than 127 characters");
   for (char c : target.queue) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u <= ' ' || u == 127 || c == '/' || c == '\\' || c == '#' || c == '?' || c == '\'' || c == '"')
-      return Malformed("\"" + target.queue + "\" is no CUPS queue name (no blanks, / \\ # ? or quotes)");
+      return Malformed(PortTargetKind::CupsQueue,
+                       "\"" + target.queue + "\" is no CUPS queue name (no blanks, / \\ # ? or quotes)");
   }
   return target;
 }

@@ -18,17 +18,18 @@ enum class PortTargetKind {
 
 struct PortTarget {
   PortTargetKind kind = PortTargetKind::Path;
-  std::string path;                // Path
-  std::string host;                // NetworkPrinter: a name or an address, IPv6 without brackets
-  uint16_t port = kAppSocketPort;  // NetworkPrinter
-  std::string queue;               // CupsQueue
-  std::string problem;             // Malformed: what is wrong with the setting
+  std::string path;                             // Path
+  std::string host;                             // NetworkPrinter: a name or an address, IPv6 without brackets
+  uint16_t port = kAppSocketPort;               // NetworkPrinter
+  std::string queue;                            // CupsQueue
+  std::string problem;                          // Malformed: what is wrong with the setting
+  PortTargetKind meant = PortTargetKind::Path;  // Malformed: what the setting begins as
 };
 
 // What the port check found at a network printer or a CUPS queue.
 struct ReachCheck {
   bool ready = false;
-  std::string reason;  // why it is not ready, in the words of the system or of CUPS
+  std::string reason;  // why it is not ready, in the words of the system or of CUPS, without its name
 };
 
 // Reads a port's setting. The schemes are matched without regard to case; a file whose name

@@ -1,6 +1,7 @@
 #include "platform/linux/printer_ports.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/lp.h>
 #include <linux/major.h>
 #include <poll.h>
@@ -10,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,7 @@ namespace {
 
 constexpr uint16_t kPortBases[] = {0x378, 0x278, 0x3BC, 0x2BC};
 constexpr int kTablePorts = 4;
+constexpr uint8_t kStatusNoError = 0x08;  // the error line, 1 when the printer reports no error
 
 std::string Reason(const std::string& path, int err) {
   return path + ": " + std::strerror(err);
@@ -44,16 +47,82 @@ bool HasPrinterStatus(const struct stat& st) {
   return mj == LP_MAJOR || (mj == USB_CHAR_MAJOR && minor(st.st_rdev) < 16);
 }
 
-uint8_t PrinterDriverStatus(const std::string& path) {
+// What a printer driver says when asked for the status: the byte, or why it could not say.
+struct DriverAnswer {
+  uint8_t status = kPrinterStatusNoDevice;
+  int openError = 0;   // errno of a refused open
+  int ioctlError = 0;  // errno of a refused LPGETSTATUS other than "no such request"
+};
+
+DriverAnswer AskPrinterDriver(const std::string& path) {
+  DriverAnswer answer;
   // O_NONBLOCK lets the parallel-port driver open an offline printer just for the ioctl.
   int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return kPrinterStatusNoDevice;
+  if (fd < 0) {
+    answer.openError = errno;
+    return answer;
+  }
   int status = 0;
   int rc = ::ioctl(fd, LPGETSTATUS, &status);
   int err = errno;
   ::close(fd);
-  if (rc == 0) return static_cast<uint8_t>(status & 0xFF);
-  return err == ENOTTY || err == EINVAL ? kPrinterStatusReady : kPrinterStatusNoDevice;
+  if (rc == 0) {
+    answer.status = static_cast<uint8_t>(status & 0xFF);
+  } else if (err == ENOTTY || err == EINVAL) {
+    answer.status = kPrinterStatusReady;
+  } else {
+    answer.ioctlError = err;
+  }
+  return answer;
+}
+
+std::string KindOf(bool exists, const struct stat& st, bool mapped) {
+  if (!exists) return mapped ? "file to be made" : "no device";
+  if (S_ISCHR(st.st_mode)) {
+    unsigned int mj = major(st.st_rdev);
+    if (mj == LP_MAJOR) return "parallel-port printer";
+    if (mj == USB_CHAR_MAJOR && minor(st.st_rdev) < 16) return "USB printer";
+    return "character device";
+  }
+  if (S_ISFIFO(st.st_mode)) return "FIFO";
+  if (S_ISREG(st.st_mode)) return "file";
+  if (S_ISDIR(st.st_mode)) return "directory";
+  if (S_ISSOCK(st.st_mode)) return "socket";
+  return "special file";
+}
+
+std::string GroupName(gid_t gid) {
+  struct group entry;
+  struct group* found = nullptr;
+  char buffer[4096];
+  if (::getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+    return found->gr_name;
+  return std::to_string(gid);
+}
+
+// A network printer or a CUPS queue: nothing on disk to look at, and no status lines; the
+// check asks the printer or the scheduler.
+PortCondition InspectRemote(PortCondition c, const PortTarget& target, bool tablePort) {
+  c.remote = true;
+  const PortTargetKind kind = target.kind == PortTargetKind::Malformed ? target.meant : target.kind;
+  c.kind = kind == PortTargetKind::CupsQueue ? "CUPS queue" : "network printer";
+  c.status = kPrinterStatusNoDevice;
+  if (!tablePort) {
+    c.state = PortState::NoPrinterPort;
+    return c;
+  }
+  if (target.kind == PortTargetKind::Malformed) {
+    c.state = PortState::BadSetting;
+    c.reason = target.problem;
+    return c;
+  }
+  const ReachCheck check = target.kind == PortTargetKind::CupsQueue
+                               ? CheckCupsQueue(target.queue)
+                               : CheckNetworkPrinter(target.host, target.port);
+  c.state = check.ready ? PortState::Ready : PortState::NotReady;
+  c.status = check.ready ? kPrinterStatusReady : kPrinterStatusNoDevice;
+  c.reason = check.reason;
+  return c;
 }
 
 class LinuxPrinterDevice : public WaitableDevice {
@@ -231,50 +300,77 @@ void LinuxPrinterPorts::FillPortTable(Machine& machine) const {
 }
 
 uint8_t LinuxPrinterPorts::ReadStatus(uint16_t base) const {
-  for (int n = 1; n <= kTablePorts; ++n) {
-    if (base != kPortBases[n - 1]) continue;
-    char port = static_cast<char>('0' + n);
-    std::string path = PathFor(std::string("LPT") + port);
-    if (!Present(port, path)) return kPrinterStatusNoDevice;
-    if (Mapped(port)) {
-      const PortTarget target = ParsePortTarget(path);
-      if (target.kind == PortTargetKind::NetworkPrinter)
-        return CheckNetworkPrinter(target.host, target.port).ready ? kPrinterStatusReady
-                                                                   : kPrinterStatusNoDevice;
-      if (target.kind == PortTargetKind::CupsQueue)
-        return CheckCupsQueue(target.queue).ready ? kPrinterStatusReady : kPrinterStatusNoDevice;
-    }
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return kPrinterStatusReady;  // a file still to be made
-    if (HasPrinterStatus(st)) return PrinterDriverStatus(path);
-    return kPrinterStatusReady;
-  }
+  for (int n = 1; n <= kTablePorts; ++n)
+    if (base == kPortBases[n - 1]) return Inspect(static_cast<char>('0' + n)).status;
   return kPrinterStatusNoDevice;
 }
 
-std::unique_ptr<OutputDevice> LinuxPrinterPorts::Open(const std::string& portName, OsError& error) const {
-  std::string path = PathFor(portName);
-  if (path.empty()) {
-    error = {ENODEV, portName + " names no printer port (PICPRESS_" + portName + " can map it to a path)"};
-    return nullptr;
+PortCondition LinuxPrinterPorts::Inspect(char port) const {
+  PortCondition c;
+  c.port = port;
+  c.path = PathFor(std::string("LPT") + port);
+  c.mapped = Mapped(port);
+  if (c.mapped) {
+    const PortTarget target = ParsePortTarget(c.path);
+    if (target.kind != PortTargetKind::Path)
+      return InspectRemote(c, target, port >= '1' && port <= '0' + kTablePorts);
   }
-  bool mapped = Mapped(portName[3]);
-  if (mapped) {
-    const PortTarget target = ParsePortTarget(path);
-    switch (target.kind) {
-      case PortTargetKind::NetworkPrinter:
-        return OpenNetworkPrinter(target.host, target.port, error);
-      case PortTargetKind::CupsQueue:
-        return OpenCupsQueue(target.queue, error);
-      case PortTargetKind::Malformed:
-        error = {EINVAL, path + ": " + target.problem};
-        return nullptr;
-      case PortTargetKind::Path:
-        break;
-    }
+  struct stat st {};
+  const bool exists = !c.path.empty() && ::stat(c.path.c_str(), &st) == 0;
+  const int statError = errno;
+  c.kind = KindOf(exists, st, c.mapped);
+  c.status = kPrinterStatusNoDevice;
+  if (port < '1' || port > '0' + kTablePorts) {
+    c.state = PortState::NoPrinterPort;
+    return c;
   }
+  if (!Present(port, c.path)) {
+    c.state = PortState::NotFound;
+    c.reason = exists ? std::strerror(EISDIR) : std::strerror(statError);
+    return c;
+  }
+  c.state = PortState::Ready;
+  c.status = kPrinterStatusReady;
+  if (!exists) {
+    // A file still to be made: the check passes; the first print makes it if it may.
+    if (::access(ParentDirectory(c.path).c_str(), W_OK) != 0)
+      c.note = "cannot be made: " + std::string(std::strerror(errno));
+    return c;
+  }
+  if (!HasPrinterStatus(st)) {
+    if (::access(c.path.c_str(), W_OK) != 0)
+      c.note = "cannot be written: " + std::string(std::strerror(errno));
+    return c;
+  }
+  const DriverAnswer answer = AskPrinterDriver(c.path);
+  c.status = answer.status;
+  if (answer.openError == EACCES || answer.openError == EPERM) {
+    c.state = PortState::PermissionDenied;
+    c.reason = std::strerror(answer.openError);
+    c.group = GroupName(st.st_gid);
+  } else if ((answer.status & kStatusNoError) == 0) {
+    c.state = PortState::NotReady;
+    const int err = answer.openError != 0 ? answer.openError : answer.ioctlError;
+    if (err != 0) c.reason = std::strerror(err);
+  }
+  return c;
+}
+
+std::vector<char> LinuxPrinterPorts::ListedPorts() const {
+  std::vector<char> ports;
+  for (int n = 1; n <= kTablePorts; ++n) ports.push_back(static_cast<char>('0' + n));
+  for (const auto& [port, path] : mapping_)
+    if (port < '1' || port > '0' + kTablePorts) ports.push_back(port);
+  std::sort(ports.begin(), ports.end());
+  return ports;
+}
+
+namespace {
+
+// Opens a path for a printer's bytes with `flags` added to the usual ones.
+std::unique_ptr<OutputDevice> OpenDevicePath(const std::string& path, int flags, OsError& error) {
   // Never wait at the open: a FIFO without a reader is refused at once with ENXIO.
-  int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (mapped ? O_CREAT : 0);
+  flags |= O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) {
     int err = errno;
@@ -293,6 +389,49 @@ std::unique_ptr<OutputDevice> LinuxPrinterPorts::Open(const std::string& portNam
   device->ReportPrinterStates();
   if (!device->MakeRawIfTerminal(error)) return nullptr;
   return device;
+}
+
+}  // namespace
+
+std::unique_ptr<OutputDevice> OpenOutputPath(const std::string& path, PathOpening opening, OsError& error) {
+  return OpenDevicePath(path, O_CREAT | (opening == PathOpening::Append ? O_APPEND : O_TRUNC), error);
+}
+
+std::unique_ptr<OutputDevice> OutputOnDescriptor(int fd, const std::string& name, OsError& error) {
+  int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    error = {errno, Reason(name, errno)};
+    return nullptr;
+  }
+  // The copy shares the descriptor's flags with whoever else holds it (a shell's terminal or
+  // pipe), so it is left blocking: its offers take every byte, waiting in the write.
+  auto device = std::make_unique<LinuxPrinterDevice>(copy, name, false);
+  if (!device->MakeRawIfTerminal(error)) return nullptr;
+  return device;
+}
+
+std::unique_ptr<OutputDevice> LinuxPrinterPorts::Open(const std::string& portName, OsError& error) const {
+  std::string path = PathFor(portName);
+  if (path.empty()) {
+    error = {ENODEV, portName + " names no printer port (PICPRESS_" + portName + " can map it to a path)"};
+    return nullptr;
+  }
+  const bool mapped = Mapped(portName[3]);
+  if (mapped) {
+    const PortTarget target = ParsePortTarget(path);
+    switch (target.kind) {
+      case PortTargetKind::NetworkPrinter:
+        return OpenNetworkPrinter(target.host, target.port, error);
+      case PortTargetKind::CupsQueue:
+        return OpenCupsQueue(target.queue, error);
+      case PortTargetKind::Malformed:
+        error = {EINVAL, path + ": " + target.problem};
+        return nullptr;
+      case PortTargetKind::Path:
+        break;
+    }
+  }
+  return OpenDevicePath(path, O_APPEND | (mapped ? O_CREAT : 0), error);
 }
 
 PrinterReadiness ReadinessOf(const OutputDevice& device) {

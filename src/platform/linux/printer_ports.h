@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/linux/waitable_device.h"
 #include "platform/pc/host.h"
@@ -17,6 +18,40 @@ namespace picpress {
 // The status register as the ports report it: bit 3 is the printer's error line (1 = no error).
 constexpr uint8_t kPrinterStatusReady = 0xDF;     // not busy, selected, no error, paper in
 constexpr uint8_t kPrinterStatusNoDevice = 0x00;  // nothing answers: error line low
+
+// What the port check finds at a port, in the terms of a user setting a printer up.
+enum class PortState {
+  Ready,             // the check passes
+  NotReady,          // the device answers with its error line low, or cannot be asked
+  NotFound,          // no device there (for a mapped path: nor a directory to make it in)
+  PermissionDenied,  // the printer device may not be opened by this user
+  NoPrinterPort,     // only LPT1 to LPT4 have a BIOS table word, so the check never passes
+  BadSetting,        // a network printer or a CUPS queue named in a way that cannot be read
+};
+
+struct PortCondition {
+  char port = '1';
+  std::string path;     // what the port stands for
+  bool mapped = false;  // by PICPRESS_LPTn
+  std::string kind;     // "parallel-port printer", "USB printer", "file", "FIFO", ...
+  PortState state = PortState::NotFound;
+  uint8_t status = 0;   // the status register as the check read it
+  std::string reason;   // the system's words, where it gave any
+  std::string group;    // for PermissionDenied: the group the device belongs to
+  std::string note;     // for Ready: why printing may still fail (a file that cannot be written)
+  bool remote = false;  // a network printer or a CUPS queue: its status byte tells nothing
+};
+
+// How OpenOutputPath treats what is at the path already.
+enum class PathOpening { Append, Truncate };
+
+// Opens `path` for writing as a printer port's device is opened: never waiting for a FIFO's
+// reader (refused at once with ENXIO), a terminal made raw until it is closed, no SIGPIPE from
+// a reader that has gone (EPIPE instead). A missing file is made. Null with `error` filled.
+std::unique_ptr<OutputDevice> OpenOutputPath(const std::string& path, PathOpening opening, OsError& error);
+// The same for a descriptor that is already open (standard output): the device works on a copy
+// of it and closes only that. `name` stands for it in reports.
+std::unique_ptr<OutputDevice> OutputOnDescriptor(int fd, const std::string& name, OsError& error);
 
 class LinuxPrinterPorts {
  public:
@@ -45,6 +80,12 @@ class LinuxPrinterPorts {
   // printer that is offline or out of paper holds the bytes back, as a busy one does. A network
   // printer gets a connection of its own, a CUPS queue a raw job of its own, for every open.
   std::unique_ptr<OutputDevice> Open(const std::string& portName, OsError& error) const;
+
+  // The port's path, kind and state as the port check sees it (the BIOS table word, then the
+  // status register), with the reason when it does not pass.
+  PortCondition Inspect(char port) const;
+  // The ports worth listing: LPT1 to LPT4 and every mapped one, in order of their character.
+  std::vector<char> ListedPorts() const;
 
  private:
   bool Mapped(char port) const { return mapping_.count(port) != 0; }

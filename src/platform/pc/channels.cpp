@@ -62,17 +62,26 @@ Channel& DeviceChannel(Pc& pc, int channel) {
 }  // namespace
 
 void OpenFileChannel(Pc& pc, int channel, std::string_view dosName) {
-  Channel& c = At(pc, channel);
-  if (c.open) CloseChannel(pc, channel);
+  if (At(pc, channel).open) CloseChannel(pc, channel);
   std::string path = ResolveDosName(pc, dosName);
-  std::string name(dosName);
-  if (path.empty()) Refused(name, ENOENT, std::strerror(ENOENT));
+  if (path.empty()) Refused(std::string(dosName), ENOENT, std::strerror(ENOENT));
+  OpenPathChannel(pc, channel, path, dosName);
+}
+
+void OpenPathChannel(Pc& pc, int channel, const std::string& path, std::string_view name) {
+  if (At(pc, channel).open) CloseChannel(pc, channel);
   OsError error;
   std::unique_ptr<InputFile> file = pc.host.OpenInputFile(path, error);
-  if (!file) Refused(name, error.number, error.reason);
+  if (!file) Refused(std::string(name), error.number, error.reason);
+  AttachFileChannel(pc, channel, name, std::move(file));
+}
+
+void AttachFileChannel(Pc& pc, int channel, std::string_view name, std::unique_ptr<InputFile> file) {
+  Channel& c = At(pc, channel);
+  if (c.open) CloseChannel(pc, channel);
   c = Channel{};
   c.open = true;
-  c.name = name;
+  c.name = std::string(name);
   c.file = std::move(file);
   c.inBuffer.resize(kReadBufferBytes);
 }

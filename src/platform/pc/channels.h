@@ -4,6 +4,7 @@
 // open, read or write is a fatal error that names the file or device and the reason.
 // A printer may hold the bytes back; the keyboard is read while the channel waits for it.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,11 @@ enum class Delivery {
 
 // Opens an existing file named by a DOS name for reading.
 void OpenFileChannel(Pc& pc, int channel, std::string_view dosName);
+// Opens the file at a Linux path for reading; `name` stands for it in reports.
+void OpenPathChannel(Pc& pc, int channel, const std::string& path, std::string_view name);
+// Makes a file that is already open (standard input) the channel's; `name` stands for it in
+// reports.
+void AttachFileChannel(Pc& pc, int channel, std::string_view name, std::unique_ptr<InputFile> file);
 // The next byte of the file; 0 once the end has been passed.
 uint8_t ReadRecord(Pc& pc, int channel);
 // True once a read has gone past the last byte of the file.

@@ -70,11 +70,13 @@ void ConsoleWrite(Pc& pc, std::string_view text) {
       PutCharacter(v, c);
     }
   }
+  pc.host.EchoConsoleText(text);
 }
 
 void ConsoleWriteCharacters(Pc& pc, std::string_view text) {
   StartConsole(pc);
   for (char ch : text) PutCharacter(pc.machine.video, static_cast<uint8_t>(ch));
+  pc.host.EchoConsoleText(text);
 }
 
 void ConsoleNewLine(Pc& pc) {

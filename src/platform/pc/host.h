@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc/clock.h"
@@ -70,6 +71,9 @@ class Host {
 
   // Shows the machine's screen now. Hosts may skip work when nothing changed.
   virtual void Present(const Machine& machine) = 0;
+  // The console's text as it is written (lines end in CR LF), for a host that shows no screen
+  // but may pass the lines on; the screen holds the text all the same.
+  virtual void EchoConsoleText(std::string_view /*text*/) {}
 
   // Blocks until a key is pressed; never spins. The screen is shown first.
   virtual PcKey WaitKey(const Machine& machine) = 0;

@@ -20,11 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/directory.h"
-#include "platform/linux/files.h"
-#include "platform/linux/free_memory.h"
-#include "platform/linux/printer_ports.h"
-#include "platform/linux/steady_clock.h"
+#include "platform/linux/linux_host.h"
 #include "platform/pc/program_end.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/cp437.h"
@@ -88,10 +84,10 @@ std::vector<std::string> Wrap(const std::string& text, int width) {
   std::exit(1);
 }
 
-class TerminalHost : public Host {
+class TerminalHost : public LinuxHost {
  public:
   TerminalHost(SCREEN* screen, const termios& saved, std::unique_ptr<TerminalSignals> signals)
-      : ports_(LinuxPrinterPorts::FromEnvironment()),
+      : LinuxHost(LinuxPrinterPorts::FromEnvironment()),
         screen_(screen),
         saved_(saved),
         signals_(std::move(signals)) {
@@ -198,18 +194,6 @@ class TerminalHost : public Host {
   }
 
   void Beep() override { beep(); }
-  const Clock& SystemClock() const override { return clock_; }
-  std::string CurrentDirectory() override { return LinuxCurrentDirectory(); }
-  bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries, OsError& error) override {
-    return LinuxListDirectory(path, entries, error);
-  }
-  std::unique_ptr<InputFile> OpenInputFile(const std::string& path, OsError& error) override {
-    return LinuxOpenInputFile(path, error);
-  }
-  uint64_t FreeDiskBytes() override { return LinuxFreeDiskBytes(); }
-  int64_t FreeMemoryBytes() override { return LinuxFreeMemoryBytes(); }
-  void ScanPrinterPorts(Machine& machine) override { ports_.FillPortTable(machine); }
-  uint8_t ReadPrinterStatus(uint16_t base) override { return ports_.ReadStatus(base); }
   std::unique_ptr<OutputDevice> OpenPrinter(const std::string& portName, OsError& error) override {
     return ports_.Open(portName, error);
   }
@@ -338,8 +322,6 @@ class TerminalHost : public Host {
     keys_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
   }
 
-  SteadyClock clock_;
-  LinuxPrinterPorts ports_;
   SCREEN* screen_;
   termios saved_;
   std::unique_ptr<TerminalSignals> signals_;

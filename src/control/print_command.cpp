@@ -1,0 +1,98 @@
+#include "control/print_command.h"
+
+#include "control/run.h"
+#include "platform/pc/channels.h"
+#include "platform/pc/console.h"
+#include "platform/pc/numbers.h"
+#include "platform/pc/program_end.h"
+#include "platform/pc/screen_text.h"
+
+namespace picpress {
+namespace {
+
+// An ordinary end with a code of its own comes from an ending signal (Ctrl-C, SIGTERM).
+bool Interrupted(const ProgramEnd& end) {
+  return end.fatalNumber == 0 && end.exitCode != kExitOk;
+}
+
+// What the dialogue shows for the end: the fatal report, or for an ordinary end inside the
+// pass (a raster larger than memory) the line the pass wrote last.
+std::string ReportOf(const ProgramEnd& end, const Pc& pc) {
+  if (end.fatalNumber != 0) return end.report;
+  const VideoState& v = pc.machine.video;
+  const int row = v.cursorColumn == 0 ? v.cursorRow : v.cursorRow + 1;  // 1-based row above the cursor
+  return row >= 1 ? ScreenRow(pc.machine, row) : std::string();
+}
+
+std::string ChartPath(Host& host, const std::string& name) {
+  if (!name.empty() && name.front() == '/') return name;
+  return host.CurrentDirectory() + "/" + name;
+}
+
+// Opens the chart and sets the answers of this file, as the main loop does before the pass.
+void BeginChart(Run& run, const PrintOptions& options, const std::string& chart, PrintCommandIo& io) {
+  Pc& pc = run.pc;
+  run.fileName = chart;
+  if (chart == "-") {
+    if (!io.standardInput) FatalError(kPathFileAccessError, "-: standard input cannot be read");
+    AttachFileChannel(pc, kPicChannel, chart, std::move(io.standardInput));
+  } else {
+    OpenPathChannel(pc, kPicChannel, ChartPath(pc.host, chart), chart);
+  }
+  run.plot = options.plot;
+  run.RotateFlag = RotateFlagOf(run.plot);
+  run.setup.EjectAnswer = options.eject ? "Y" : "N";
+  run.LM10 = Nearest(run.plot.LM * 10.0f);
+}
+
+}  // namespace
+
+PrinterSetup PrinterSetupFor(const PrintOptions& options) {
+  PrinterSetup setup;
+  setup.PrinterKind = options.printer == PrinterChoice::LaserJet ? 1 : 0;
+  setup.EpsonModel = options.printer == PrinterChoice::Lq ? 1 : 0;
+  setup.Resolution = options.printer == PrinterChoice::Lq || options.loRes ? 1 : 0;
+  setup.PortName = "LPT1";
+  if (options.destination == DestinationKind::Port) setup.PortName[3] = options.port;
+  return setup;
+}
+
+int RunPrintCommand(Host& host, const PrintOptions& options, PrintCommandIo io) {
+  Pc pc(host);
+  Run run(pc);
+  FillFixedTables(run);
+  run.setup = PrinterSetupFor(options);
+  run.printerMode = PrinterModeOf(run.setup);
+
+  int status = kExitOk;
+  for (const std::string& chart : options.charts) {
+    // Nothing of a chart reaches the port before its printing phase: a failure up to there
+    // costs only this chart.
+    try {
+      BeginChart(run, options, chart, io);
+      RenderChart(run);
+    } catch (const ProgramEnd& end) {
+      CloseAllChannelsQuietly(pc);
+      if (Interrupted(end)) return end.exitCode;
+      const std::string report = ReportOf(end, pc);
+      // The next chart's lines start on a line of their own.
+      if (pc.machine.video.cursorColumn != 0) ConsoleNewLine(pc);
+      io.reportLine("picpress: " + chart + ": " + report);
+      status = kExitChartFailed;
+      continue;
+    }
+    try {
+      PrintChart(run);
+      // Ends the line that holds "Printing".
+      ConsoleNewLine(pc);
+    } catch (const ProgramEnd& end) {
+      CloseAllChannelsQuietly(pc);
+      if (Interrupted(end)) return end.exitCode;
+      io.reportLine("picpress: " + chart + ": " + ReportOf(end, pc));
+      return kExitChartFailed;
+    }
+  }
+  return status;
+}
+
+}  // namespace picpress

@@ -1,0 +1,182 @@
+#include "platform/batch/batch_host.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "platform/linux/linux_host.h"
+#include "platform/pc/program_end.h"
+
+namespace picpress {
+namespace {
+
+constexpr Milliseconds kProgressPace{200};
+
+}  // namespace
+
+void MessageStream::Write(std::string_view text) {
+  if (text.empty()) return;
+  open = text.back() != '\n';
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nowhere to tell it: the bytes for the printer are what counts
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void MessageStream::WriteLine(std::string_view line) {
+  if (open) Write("\n");
+  Write(std::string(line) + "\n");
+}
+
+namespace {
+
+// Counts the bytes of a chart as they go and shows the count, at most every kProgressPace.
+class ProgressDevice : public DeviceWrapper {
+ public:
+  ProgressDevice(std::unique_ptr<OutputDevice> inner, std::string target, MessageStream& line,
+                 const Clock& clock, bool keepLine)
+      : inner_(std::move(inner)),
+        target_(std::move(target)),
+        line_(line),
+        clock_(clock),
+        keepLine_(keepLine) {}
+  int64_t Offer(const uint8_t* bytes, size_t n, OsError& error) override {
+    const int64_t taken = inner_->Offer(bytes, n, error);
+    if (taken > 0) sent_ += static_cast<uint64_t>(taken);
+    const Milliseconds now = clock_.Now();
+    if (!shown_ || now - lastShown_ >= kProgressPace) Show(now);
+    return taken;
+  }
+  const OutputDevice& Inner() const override { return *inner_; }
+  bool Close(OsError& error) override {
+    if (shown_) {
+      if (keepLine_) {
+        Show(clock_.Now());
+      } else {
+        line_.Write("\r" + std::string(width_, ' ') + "\r");
+      }
+    }
+    return inner_->Close(error);
+  }
+
+ private:
+  void Show(Milliseconds now) {
+    std::string text = "Printing: " + std::to_string(sent_) + " bytes sent to " + target_;
+    width_ = std::max(width_, text.size());
+    line_.Write("\r" + text);
+    shown_ = true;
+    lastShown_ = now;
+  }
+
+  std::unique_ptr<OutputDevice> inner_;
+  std::string target_;
+  MessageStream& line_;
+  const Clock& clock_;
+  bool keepLine_;
+  uint64_t sent_ = 0;
+  bool shown_ = false;
+  Milliseconds lastShown_{0};
+  size_t width_ = 0;
+};
+
+class BatchHost : public LinuxHost {
+ public:
+  BatchHost(Destination& destination, MessageStream& messages, const BatchSignals* signals,
+            BatchHostSettings settings)
+      : LinuxHost(LinuxPrinterPorts::FromEnvironment()),
+        destination_(destination),
+        line_(messages),
+        signals_(signals),
+        settings_(settings) {}
+  ~BatchHost() override {
+    if (line_.open && settings_.echoConsole) line_.Write("\n");
+  }
+
+  void PowerOn(Machine& machine) override {
+    VideoState& v = machine.video;
+    v.adapter = Adapter::Ega;
+    v.mode = 3;
+    v.page = 0;
+    for (int i = 0; i < kPageBytes; i += 2) {
+      v.memory[i] = ' ';
+      v.memory[i + 1] = 0x07;
+    }
+    v.cursorRow = 0;
+    v.cursorColumn = 0;
+    machine.SetBiosWord(kBiosCrtPortLow, 0x3D4);
+    ports_.FillPortTable(machine);
+  }
+  void Present(const Machine&) override {}
+  void EchoConsoleText(std::string_view text) override {
+    if (!settings_.echoConsole) return;
+    std::string shown;
+    for (char c : text)
+      if (c == '\n' || static_cast<unsigned char>(c) >= 32) shown += c;
+    line_.Write(shown);
+  }
+
+  PcKey WaitKey(const Machine&) override {
+    TakeSignal();
+    FatalError(kIllegalFunctionCall, "the command line has no keyboard to wait for");
+  }
+  std::optional<PcKey> PollKey(const Machine&) override {
+    TakeSignal();
+    return std::nullopt;
+  }
+  void Beep() override {}
+  // Every port is the destination: the command names one place for the bytes.
+  // A poll on the device and on the news of an ending signal: a signal ends a wait without a
+  // deadline at once, and the next key look ends the run. A wait with a deadline (the grace of
+  // a closing channel) is not cut short by it.
+  PrinterWait WaitForPrinter(const Machine&, OutputDevice& device,
+                             std::optional<Milliseconds> deadline) override {
+    const PrinterReadiness readiness = ReadinessOf(UnderlyingDevice(device));
+    const Milliseconds lookAgainAt = clock_.Now() + readiness.lookAgain;
+    const int wake = signals_ != nullptr && !deadline ? signals_->WakeDescriptor() : -1;
+    for (;;) {
+      if (!deadline && signals_ != nullptr && signals_->EndSignal() != 0) return PrinterWait::Key;
+      const Milliseconds now = clock_.Now();
+      if (deadline && now >= *deadline) return PrinterWait::Deadline;
+      if (readiness.descriptor < 0 && now >= lookAgainAt) return PrinterWait::Ready;
+      Milliseconds timeout = Milliseconds::max();
+      if (deadline) timeout = *deadline - now;
+      if (readiness.descriptor < 0) timeout = std::min(timeout, lookAgainAt - now);
+      pollfd fds[2] = {{wake, POLLIN, 0}, {readiness.descriptor, POLLOUT, 0}};
+      const int ready =
+          ::poll(fds, 2, timeout == Milliseconds::max() ? -1 : static_cast<int>(timeout.count()));
+      if (ready > 0 && fds[1].revents != 0) return PrinterWait::Ready;
+    }
+  }
+
+  std::unique_ptr<OutputDevice> OpenPrinter(const std::string&, OsError& error) override {
+    std::unique_ptr<OutputDevice> device = destination_.OpenForChart(error);
+    if (!device || !settings_.showProgress || !destination_.Slow()) return device;
+    return std::make_unique<ProgressDevice>(std::move(device), destination_.Name(), line_, clock_,
+                                            settings_.echoConsole);
+  }
+
+ private:
+  void TakeSignal() {
+    if (signals_ != nullptr && signals_->EndSignal() != 0) EndProgram(128 + signals_->EndSignal());
+  }
+
+  Destination& destination_;
+  MessageStream& line_;
+  const BatchSignals* signals_;
+  BatchHostSettings settings_;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> MakeBatchHost(Destination& destination, MessageStream& messages,
+                                    const BatchSignals* signals, BatchHostSettings settings) {
+  return std::make_unique<BatchHost>(destination, messages, signals, settings);
+}
+
+}  // namespace picpress

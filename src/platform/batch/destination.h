@@ -1,0 +1,47 @@
+#pragma once
+// Where the bytes of `picpress print` go: a file, standard output, or a printer port. A file
+// and standard output are opened once for the whole command (a file is truncated once, at the
+// start); a port is opened anew for every chart, as the dialogue opens it, so what a port's
+// mapping names (a device, a FIFO, a file, and whatever else the ports learn to reach) is
+// reached the same way.
+#include <memory>
+#include <string>
+
+#include "platform/linux/printer_ports.h"
+#include "platform/pc/host.h"
+
+namespace picpress {
+
+// A device that hands its bytes on to another: waits for it are waits for the other.
+class DeviceWrapper : public OutputDevice {
+ public:
+  virtual const OutputDevice& Inner() const = 0;
+};
+// The device at the bottom of any wrappers: the one a wait watches.
+const OutputDevice& UnderlyingDevice(const OutputDevice& device);
+
+class Destination {
+ public:
+  virtual ~Destination() = default;
+  // What reports call it: "out.prn", "standard output", "LPT2 (/dev/lp1)".
+  virtual std::string Name() const = 0;
+  // True when the bytes may take their time (a printer, a FIFO, a pipe), so that the progress
+  // of the bytes sent is worth showing.
+  virtual bool Slow() const = 0;
+  // The device for one chart's printing phase; closing it ends the chart, not the destination.
+  // Null with `error` filled when the destination refuses the chart.
+  virtual std::unique_ptr<OutputDevice> OpenForChart(OsError& error) = 0;
+  // Lets go of what the destination holds for the whole command. False with `error` filled
+  // when the last bytes could not be delivered.
+  virtual bool Finish(OsError& error) = 0;
+};
+
+// --output FILE: created, truncated unless `append`. Null with `error` filled when refused.
+std::unique_ptr<Destination> OpenFileDestination(const std::string& path, bool append, OsError& error);
+// --output -, or no destination named: standard output.
+std::unique_ptr<Destination> OpenStandardOutputDestination(OsError& error);
+// --port N: the port's device through its mapping, checked without a prompt before every
+// chart. Null with `error` filled (naming the device and why) when the check does not pass.
+std::unique_ptr<Destination> OpenPortDestination(const LinuxPrinterPorts& ports, char port, OsError& error);
+
+}  // namespace picpress

@@ -1,0 +1,420 @@
+// The real picpress from a script: its standard streams on pipes (or a pseudo-terminal where a
+// test needs one), its exit status, its messages and the bytes it writes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "render_test_support.h"
+#include "test_support.h"
+#include "version.h"
+
+namespace picpress::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct ChildRun {
+  int status = -1;        // the wait status
+  double cpuSeconds = 0;  // user and system time the child used
+  std::string out;
+  std::string err;
+  int ExitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+};
+
+struct ChildSetup {
+  std::string input;                       // standard input, through a pipe
+  std::map<std::string, std::string> env;  // set for the child, over this process's own
+  bool outputOnTerminal = false;           // standard output on a pseudo-terminal
+  bool errorsOnTerminal = false;           // standard error on a pseudo-terminal
+  std::optional<fs::path> directory;       // the child's working directory
+  // Runs once the child has started, before its output is read (to hold a pipe full).
+  std::function<void(pid_t)> whileRunning;
+};
+
+// A pseudo-terminal: the child gets the slave, the test reads the master.
+struct Pty {
+  int master = -1;
+  int slave = -1;
+  Pty() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
+    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  ~Pty() {
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
+  }
+};
+
+ChildRun RunBinary(const char* binary, const std::vector<std::string>& args, const ChildSetup& setup = {}) {
+  int in[2], out[2], err[2];
+  EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+  Pty outPty, errPty;
+  EXPECT_TRUE(!setup.outputOnTerminal || outPty.slave >= 0);
+  EXPECT_TRUE(!setup.errorsOnTerminal || errPty.slave >= 0);
+
+  std::vector<std::string> argv{binary};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (std::string& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+
+  ChildRun run;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(setup.outputOnTerminal ? outPty.slave : out[1], 1);
+    ::dup2(setup.errorsOnTerminal ? errPty.slave : err[1], 2);
+    for (char** e = environ; *e != nullptr;) {
+      std::string entry = *e;
+      if (entry.starts_with("PICPRESS_LPT")) {
+        ::unsetenv(entry.substr(0, entry.find('=')).c_str());
+      } else {
+        ++e;
+      }
+    }
+    for (const auto& [name, value] : setup.env) ::setenv(name.c_str(), value.c_str(), 1);
+    if (setup.directory && ::chdir(setup.directory->c_str()) != 0) ::_exit(126);
+    ::execv(binary, cargv.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (setup.whileRunning) setup.whileRunning(pid);
+
+  // Feed standard input and read everything that comes back, all at once, so that no pipe
+  // fills up and holds the child.
+  size_t fed = 0;
+  int inFd = in[1];
+  if (setup.input.empty()) {
+    ::close(inFd);
+    inFd = -1;
+  }
+  int outFd = setup.outputOnTerminal ? outPty.master : out[0];
+  int errFd = setup.errorsOnTerminal ? errPty.master : err[0];
+  bool outOpen = true, errOpen = true;
+  bool exited = false;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while ((outOpen || errOpen || !exited) && std::chrono::steady_clock::now() < deadline) {
+    pollfd fds[3] = {
+        {outOpen ? outFd : -1, POLLIN, 0}, {errOpen ? errFd : -1, POLLIN, 0}, {inFd, POLLOUT, 0}};
+    ::poll(fds, 3, 50);
+    char buffer[65536];
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (i == 0 ? run.out : run.err).append(buffer, static_cast<size_t>(n));
+      } else {
+        (i == 0 ? outOpen : errOpen) = false;  // the end, or EIO once a terminal's slave is gone
+      }
+    }
+    if (inFd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+      ssize_t n = ::write(inFd, setup.input.data() + fed, setup.input.size() - fed);
+      if (n > 0) fed += static_cast<size_t>(n);
+      if (n < 0 || fed == setup.input.size()) {
+        ::close(inFd);
+        inFd = -1;
+      }
+    }
+    struct rusage usage {};
+    if (!exited && ::wait4(pid, &run.status, WNOHANG, &usage) == pid) {
+      exited = true;
+      run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+      // A terminal's master never sees the end: once the child is gone, read what is left.
+      if (setup.outputOnTerminal) outOpen = false;
+      if (setup.errorsOnTerminal) errOpen = false;
+      for (int fd : {outFd, errFd}) {
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+          (fd == outFd ? run.out : run.err).append(buffer, static_cast<size_t>(n));
+      }
+    }
+  }
+  if (!exited) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &run.status, 0);
+    ADD_FAILURE() << "picpress did not end";
+  }
+  if (inFd >= 0) ::close(inFd);
+  ::close(out[0]);
+  ::close(err[0]);
+  return run;
+}
+
+ChildRun Picpress(const std::vector<std::string>& args, const ChildSetup& setup = {}) {
+  return RunBinary(PICPRESS_BINARY, args, setup);
+}
+
+std::string Sample(const std::string& name) {
+  return (fs::path(PICPRESS_SOURCE_DIR) / "samples" / name).string();
+}
+
+// The stream the dialogue sends for one chart on an Epson FX at HiRes, Half size, with the
+// eject answer: the reference for the bytes the binary writes.
+std::string DialogueStream(const std::string& pic, const std::string& eject = "y") {
+  ScriptedHost host;
+  host.freeMemory = 20'000'000;
+  host.AddFile("C.PIC", pic);
+  host.Type("0\r0\r0\r\rC\r\r" + eject + "\r\r");
+  RunResult r = RunWith(host);
+  EXPECT_EQ(r.exitCode, 0) << r.screen;
+  return host.printed["LPT1"];
+}
+
+const std::string kUsageStart = "usage: picpress print --printer laserjet|fx|lq";
+
+TEST(PicpressBinary, HelpVersionAndPortsNeedNoTerminal) {
+  ChildRun help = Picpress({"--help"});
+  EXPECT_EQ(help.ExitCode(), 0);
+  EXPECT_EQ(help.out.rfind("usage: picpress ", 0), 0u) << help.out;
+  EXPECT_NE(
+      help.out.find("Exit status: 0 when every chart printed, 1 when any failed, 2 for a wrong command"),
+      std::string::npos);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(Picpress({"print", "--help"}).out, help.out);
+
+  ChildRun version = Picpress({"--version"});
+  EXPECT_EQ(version.ExitCode(), 0);
+  EXPECT_EQ(version.out, std::string("picpress ") + kVersion + "\n");
+  ChildRun preview = RunBinary(PICPRESS_PREVIEW_BINARY, {"--version"});
+  EXPECT_EQ(preview.ExitCode(), 0);
+  EXPECT_EQ(preview.out, std::string("picpress-preview ") + kVersion + "\n");
+
+  TempDir dir;
+  ChildSetup mapped;
+  mapped.env = {{"PICPRESS_LPT2", (dir.path() / "second.prn").string()},
+                {"PICPRESS_LPT7", (dir.path() / "seventh.prn").string()}};
+  ChildRun ports = Picpress({"ports"}, mapped);
+  EXPECT_EQ(ports.ExitCode(), 0) << ports.err;
+  std::vector<std::string> lines = Lines(ports.out);
+  ASSERT_EQ(lines.size(), 5u) << ports.out;
+  EXPECT_EQ(lines[0].rfind("LPT1: /dev/lp0 (", 0), 0u);
+  EXPECT_EQ(lines[1], "LPT2: " + (dir.path() / "second.prn").string() +
+                          " (file to be made, from PICPRESS_LPT2): ready");
+  EXPECT_EQ(lines[4].rfind("LPT7: " + (dir.path() / "seventh.prn").string() +
+                               " (file to be made, from PICPRESS_LPT7): no printer port",
+                           0),
+            0u)
+      << lines[4];
+}
+
+TEST(PicpressBinary, AWrongCommandLineExitsTwoWithAUsageLineBeforeAnythingIsWritten) {
+  TempDir dir;
+  const std::string out = (dir.path() / "out.prn").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"print", "-o", out, Sample("BAR.PIC")}, "picpress: --printer laserjet, fx or lq is required"},
+      {{"print", "-p", "fx", "-o", out}, "picpress: no chart to print"},
+      {{"print", "-p", "fx", "-o", out, "--size", "6.5x4.3", Sample("BAR.PIC")},
+       "picpress: --size wants half, full or TM,LM,W,H[,Y|N] in inches, not '6.5x4.3'"},
+      {{"print", "-p", "lq", "-r", "lo", "-o", out, Sample("BAR.PIC")},
+       "picpress: --resolution does not apply to an LQ, which has one resolution"},
+      {{"print", "-p", "fx", "--landscape", "-o", out, Sample("BAR.PIC")},
+       "picpress: unknown option --landscape"},
+      {{"frobnicate"}, "picpress: unknown command 'frobnicate'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ChildRun run = Picpress(c.args);
+    EXPECT_EQ(run.ExitCode(), 2);
+    std::vector<std::string> lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), 2u) << run.err;
+    EXPECT_EQ(lines[0], c.message);
+    EXPECT_EQ(lines[1].rfind(kUsageStart, 0), 0u);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST(PicpressBinary, AFailingChartIsReportedAndTheNextStillPrints) {
+  TempDir dir;
+  const std::string bar = ReadWholeFile(Sample("BAR.PIC"));
+  dir.Write("bad.pic", PicFile(Move(0, 0) + Draw(-100, 0)));  // a line off the page: fatal error 09
+  dir.Write("bar.pic", bar);
+  ChildSetup setup;
+  setup.directory = dir.path();
+  ChildRun run = Picpress({"print", "-p", "fx", "-o", "all.prn", "missing.pic", "bad.pic", "bar.pic"}, setup);
+  EXPECT_EQ(run.ExitCode(), 1);
+  EXPECT_EQ(run.err,
+            "picpress: missing.pic: Fatal error 53: File not found - missing.pic: No such file or directory\n"
+            "picpress: bad.pic: Fatal error 09: Subscript out of range\n");
+  EXPECT_TRUE(ReadWholeFile(dir.path() / "all.prn") == DialogueStream(bar)) << "only the good chart";
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(PicpressBinary, ChartFromStandardInputToStandardOutput) {
+  const std::string line = ReadWholeFile(Sample("LINE.PIC"));
+  ChildSetup setup;
+  setup.input = line;
+  ChildRun run = Picpress({"print", "--printer", "fx", "--no-eject", "--output", "-", "-"}, setup);
+  EXPECT_EQ(run.ExitCode(), 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.out == DialogueStream(line, "n")) << run.out.size() << " bytes";
+
+  // With no destination named, a pipe on standard output takes the bytes.
+  ChildRun unnamed = Picpress({"print", "--printer", "fx", "--no-eject", "-"}, setup);
+  EXPECT_EQ(unnamed.ExitCode(), 0) << unnamed.err;
+  EXPECT_TRUE(unnamed.out == run.out);
+}
+
+TEST(PicpressBinary, ATerminalOnStandardOutputIsNoDestination) {
+  ChildSetup setup;
+  setup.outputOnTerminal = true;
+  ChildRun run = Picpress({"print", "-p", "fx", Sample("BAR.PIC")}, setup);
+  EXPECT_EQ(run.ExitCode(), 2);
+  std::vector<std::string> lines = Lines(run.err);
+  ASSERT_EQ(lines.size(), 2u) << run.err;
+  EXPECT_EQ(lines[0],
+            "picpress: standard output is a terminal: name a destination (--output FILE, --output - "
+            "or --port N)");
+  EXPECT_EQ(lines[1].rfind(kUsageStart, 0), 0u);
+  EXPECT_EQ(run.out, "") << "nothing reached the terminal";
+}
+
+TEST(PicpressBinary, AnOutputFileIsTruncatedOnceOrAddedTo) {
+  TempDir dir;
+  const std::string bar = ReadWholeFile(Sample("BAR.PIC"));
+  const std::string one = DialogueStream(bar);
+  const fs::path out = dir.Write("out.prn", "old bytes");
+  ChildRun both = Picpress({"print", "-p", "fx", "-o", out.string(), Sample("BAR.PIC"), Sample("BAR.PIC")});
+  EXPECT_EQ(both.ExitCode(), 0) << both.err;
+  EXPECT_TRUE(ReadWholeFile(out) == one + one);
+
+  ChildRun added = Picpress({"print", "-p", "fx", "-o", out.string(), "--append", Sample("BAR.PIC")});
+  EXPECT_EQ(added.ExitCode(), 0) << added.err;
+  EXPECT_TRUE(ReadWholeFile(out) == one + one + one);
+
+  // Every chart failing still leaves the file truncated, as it was opened at the start.
+  ChildRun none = Picpress({"print", "-p", "fx", "-o", out.string(), (dir.path() / "nothing.pic").string()});
+  EXPECT_EQ(none.ExitCode(), 1);
+  EXPECT_EQ(ReadWholeFile(out), "");
+
+  ChildRun nowhere =
+      Picpress({"print", "-p", "fx", "-o", (dir.path() / "no" / "dir.prn").string(), Sample("BAR.PIC")});
+  EXPECT_EQ(nowhere.ExitCode(), 1);
+  EXPECT_EQ(nowhere.err,
+            "picpress: " + (dir.path() / "no" / "dir.prn").string() + ": No such file or directory\n");
+}
+
+TEST(PicpressBinary, VerboseShowsThePassesOwnLines) {
+  TempDir dir;
+  ChildRun quiet = Picpress({"print", "-p", "lq", "-o", (dir.path() / "q.prn").string(), Sample("BAR.PIC")});
+  EXPECT_EQ(quiet.ExitCode(), 0);
+  EXPECT_EQ(quiet.err, "") << "only errors by default";
+
+  ChildRun verbose = Picpress(
+      {"print", "-p", "lq", "-v", "-o", (dir.path() / "v.prn").string(), Sample("BAR.PIC"), "gone.pic"});
+  EXPECT_EQ(verbose.ExitCode(), 1);
+  std::vector<std::string> lines = Lines(verbose.err);
+  ASSERT_EQ(lines.size(), 6u) << verbose.err;
+  EXPECT_EQ(lines[0].rfind("Available memory: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "2*ByteArray( 1170 , 49 )= 114660 ");
+  EXPECT_EQ(lines[2], "<Esc> to abort");
+  EXPECT_EQ(lines[3].rfind("Building ByteArray.", 0), 0u) << lines[3];
+  EXPECT_EQ(lines[4], "Printing");
+  EXPECT_EQ(lines[5],
+            "picpress: gone.pic: Fatal error 53: File not found - gone.pic: No such file or directory");
+}
+
+TEST(PicpressBinary, APortIsCheckedWithoutAPromptAndAppendedTo) {
+  TempDir dir;
+  const std::string bar = ReadWholeFile(Sample("BAR.PIC"));
+  const fs::path lpt = dir.Write("lpt3.prn", "before ");
+  ChildSetup setup;
+  setup.env = {{"PICPRESS_LPT3", lpt.string()}, {"PICPRESS_LPT2", (dir.path() / "no" / "lp").string()}};
+  ChildRun run = Picpress({"print", "-p", "fx", "--port", "3", Sample("BAR.PIC")}, setup);
+  EXPECT_EQ(run.ExitCode(), 0) << run.err;
+  EXPECT_TRUE(ReadWholeFile(lpt) == "before " + DialogueStream(bar));
+
+  ChildRun missing = Picpress({"print", "-p", "fx", "--port", "2", Sample("BAR.PIC")}, setup);
+  EXPECT_EQ(missing.ExitCode(), 1);
+  EXPECT_EQ(missing.err,
+            "picpress: LPT2: " + (dir.path() / "no" / "lp").string() +
+                " (file to be made, from PICPRESS_LPT2): not found: No such file or directory\n");
+  ChildRun unmapped = Picpress({"print", "-p", "fx", "--port", "6", Sample("BAR.PIC")}, setup);
+  EXPECT_EQ(unmapped.ExitCode(), 1);
+  EXPECT_NE(unmapped.err.find("picpress: LPT6: /dev/lp5 (no device): no printer port"), std::string::npos)
+      << unmapped.err;
+}
+
+TEST(PicpressBinary, ProgressOfTheBytesSentShowsOnATerminal) {
+  // Standard output is a pipe, a slow destination; standard error a terminal.
+  ChildSetup setup;
+  setup.errorsOnTerminal = true;
+  ChildRun run = Picpress({"print", "-p", "laserjet", "--size", "full", Sample("BAR.PIC")}, setup);
+  EXPECT_EQ(run.ExitCode(), 0) << run.err;
+  EXPECT_NE(run.err.find("\rPrinting: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(" bytes sent to standard output"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.back(), '\r') << "the line is cleared at the end";
+
+  ChildRun quiet = Picpress({"print", "-q", "-p", "laserjet", "--size", "full", Sample("BAR.PIC")}, setup);
+  EXPECT_EQ(quiet.ExitCode(), 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_TRUE(quiet.out == run.out);
+}
+
+TEST(PicpressBinary, AnEndingSignalStopsTheCommandWithItsCode) {
+  // A LaserJet Full page is far more than a pipe holds: with nobody reading, picpress waits in
+  // a write when the signal comes, and ends at its next look once the write is through.
+  ChildSetup setup;
+  setup.whileRunning = [](pid_t pid) {
+    std::this_thread::sleep_for(300ms);
+    ::kill(pid, SIGTERM);
+  };
+  ChildRun run =
+      Picpress({"print", "-p", "laserjet", "--size", "full", Sample("BAR.PIC"), Sample("BAR.PIC")}, setup);
+  EXPECT_EQ(run.ExitCode(), 128 + SIGTERM) << run.status;
+  EXPECT_EQ(run.err, "");
+  ChildRun whole =
+      Picpress({"print", "-p", "laserjet", "--size", "full", Sample("BAR.PIC"), Sample("BAR.PIC")});
+  EXPECT_LT(run.out.size(), whole.out.size());
+}
+
+TEST(PicpressBinary, AReaderThatStopsReadingIsWaitedForWithoutSpinningAndASignalEndsTheWait) {
+  TempDir dir;
+  const std::string fifo = (dir.path() / "printer").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A reader that is there but takes nothing: the FIFO fills and stays full.
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ChildSetup setup;
+  setup.whileRunning = [](pid_t pid) {
+    std::this_thread::sleep_for(1500ms);
+    ::kill(pid, SIGTERM);
+  };
+  const auto start = std::chrono::steady_clock::now();
+  ChildRun run =
+      Picpress({"print", "-p", "laserjet", "--size", "full", "-o", fifo, Sample("BAR.PIC")}, setup);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::close(reader);
+  EXPECT_EQ(run.ExitCode(), 128 + SIGTERM) << run.err;
+  EXPECT_EQ(run.err, "");
+  // The signal at 1.5 s, then at most the second of grace for the end block.
+  EXPECT_LT(took, 5s);
+  EXPECT_LT(run.cpuSeconds, 1.0) << "the wait for the printer spins";
+}
+
+}  // namespace
+}  // namespace picpress::test
