@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
 # Installs the Debian packages picpress builds with, when they are missing and we may.
+# With --fuzz, the packages of the fuzz targets instead: clang-14 and its libFuzzer and
+# sanitizer runtimes (libclang-rt-14-dev holds libclang_rt.fuzzer).
 set -euo pipefail
+
+# libcairo2-dev and pkg-config: picpress-preview writes PDF pages through cairo; poppler-utils:
+# the tests read those PDFs back with pdftoppm. dpkg-dev and file: CPack's Debian package works
+# out its dependencies with dpkg-shlibdeps, and finds the programs to ask about with file.
+packages=(cmake g++ make clang-format pkg-config libncurses-dev libgtest-dev libbenchmark-dev libpng-dev
+  libcairo2-dev poppler-utils tmux dpkg-dev file)
+# libcups2-dev: a printer port may be a CUPS queue; cups-daemon, cups-client and cups (its socket
+# backend): the tests run a scheduler of their own. Without recommends, which would bring avahi,
+# colord and systemd upgrades along.
+bare_packages=(libcups2-dev cups-daemon cups-client cups)
+if [ "${1:-}" = "--fuzz" ]; then
+  packages=(clang-14 libclang-rt-14-dev)
+  bare_packages=()
+fi
 
 need=()
 need_bare=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-# libcairo2-dev and pkg-config: picpress-preview writes PDF pages through cairo; poppler-utils:
-# the tests read those PDFs back with pdftoppm. dpkg-dev and file: CPack's Debian package works
-# out its dependencies with dpkg-shlibdeps, and finds the programs to ask about with file.
-for pkg in cmake g++ make clang-format pkg-config libncurses-dev libgtest-dev libbenchmark-dev libpng-dev \
-  libcairo2-dev poppler-utils tmux dpkg-dev file; do
+for pkg in "${packages[@]}"; do
   have_pkg "$pkg" || need+=("$pkg")
 done
-# libcups2-dev: a printer port may be a CUPS queue; cups-daemon, cups-client and cups (its socket
-# backend): the tests run a scheduler of their own. Without recommends, which would bring avahi,
-# colord and systemd upgrades along.
-for pkg in libcups2-dev cups-daemon cups-client cups; do
+for pkg in "${bare_packages[@]}"; do
   have_pkg "$pkg" || need_bare+=("$pkg")
 done
 [ ${#need[@]} -eq 0 ] && [ ${#need_bare[@]} -eq 0 ] && exit 0

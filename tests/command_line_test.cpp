@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plot_presets.h"
+#include "testing/plot_presets.h"
 #include "version.h"
 
 namespace picpress::test {

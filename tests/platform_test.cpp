@@ -173,10 +173,21 @@ TEST(DosPattern, SplitsAtTheLastDotAndIgnoresCase) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.PIC", "sales.pic", true},     {"*.PIC", "a.b.PIC", true},      {"*.PIC", "sales.pics", false},
-      {"*.PIC", "PIC", false},          {"SALES.", "SALES", true},       {"SALES.", "SALES.PIC", false},
-      {"S?LES.PIC", "sales.pic", true}, {"SALE?.PIC", "SALE.PIC", true}, {"*", "anything.at.all", true},
+      {"*.PIC", "sales.pic", true},
+      {"*.PIC", "a.b.PIC", true},
+      {"*.PIC", "sales.pics", false},
+      {"*.PIC", "PIC", false},
+      {"SALES.", "SALES", true},
+      {"SALES.", "SALES.PIC", false},
+      {"S?LES.PIC", "sales.pic", true},
+      {"SALE?.PIC", "SALE.PIC", true},
+      {"*", "anything.at.all", true},
       {"*.*", "noext", true},
+      {"*.PIC", "*old*.pic", true},
+      {"*.*", "*x", true},
+      {"A*C", "A*BC", true},
+      {"?*.PIC", "**.PIC", true},
+      {"A*.PIC", "*A.PIC", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(MatchesDosPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;

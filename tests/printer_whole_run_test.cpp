@@ -77,6 +77,39 @@ TEST(WholeRun, ALaserJetHalfPageAndAPrinterSwitchedOnAtTheRetry) {
   EXPECT_TRUE(in.AtEnd());
 }
 
+TEST(WholeRun, CtrlCWhilePrintingEndsWith130AfterTheEndBlock) {
+  struct {
+    const char* printer;
+    const char* answers;  // the start-up questions
+    std::string endBlock;
+  } cases[] = {{"LaserJet", "1\r0\r\r", kEsc + "*rB\f"},
+               {"Epson FX", "0\r0\r0\r\r", kEsc + "2\f"},
+               {"Epson LQ", "0\r1\r\r", kEsc + "2\f"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printer);
+    ScriptedHost whole;
+    whole.AddFile("CHART.PIC", PicFile(""));
+    whole.Type(c.answers).Type("CHART\r\r").Type("y\r").Type("\r");
+    ASSERT_EQ(RunWith(whole).exitCode, 0);
+    const std::string& full = whole.printed["LPT1"];
+
+    // The empty chart's build takes 18 looks; the 40th falls in the first rows or bands.
+    ScriptedHost host;
+    host.AddFile("CHART.PIC", PicFile(""));
+    host.Type(c.answers).Type("CHART\r\r").Type("y\r").PressDuringPass(Ascii(kBreakKey), 39);
+    RunResult r = RunWith(host);
+    EXPECT_EQ(r.exitCode, kExitInterrupted) << r.screen;
+    EXPECT_EQ(host.KeysLeft(), 0u);
+    EXPECT_EQ(host.deviceEvents, (std::vector<std::string>{"open LPT1", "close LPT1"}));
+    const std::string& stream = host.printed["LPT1"];
+    ASSERT_GT(stream.size(), c.endBlock.size());
+    const size_t body = stream.size() - c.endBlock.size();
+    EXPECT_EQ(stream.substr(body), c.endBlock);
+    EXPECT_LT(stream.size(), full.size());
+    EXPECT_EQ(stream.substr(0, body), full.substr(0, body)) << "the rows before Ctrl-C are not the run's own";
+  }
+}
+
 TEST(WholeRun, AbortAtThePortCheckEndsBeforeTheFileIsOpened) {
   ScriptedHost host;
   host.AddFile("CHART.PIC", PicFile(""));

@@ -7,11 +7,11 @@
 #include "platform/pc/console.h"
 #include "platform/pc/numbers.h"
 #include "platform/pc/screen_text.h"
-#include "plot_presets.h"
 #include "render/draw_line.h"
 #include "render/draw_text.h"
 #include "render/text_placement.h"
 #include "render_test_support.h"
+#include "testing/plot_presets.h"
 
 namespace picpress::test {
 namespace {

@@ -12,9 +12,9 @@
 #include "platform/pc/channels.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/program_end.h"
-#include "plot_presets.h"
 #include "render/render_pass.h"
 #include "test_support.h"
+#include "testing/plot_presets.h"
 #include "testing/scripted_host.h"
 
 namespace picpress::test {

@@ -7,10 +7,10 @@
 
 #include "platform/pc/console.h"
 #include "platform/pc/screen_text.h"
-#include "plot_presets.h"
 #include "screen/plot_size.h"
 #include "screen/plot_size_form.h"
 #include "test_support.h"
+#include "testing/plot_presets.h"
 #include "testing/scripted_host.h"
 
 namespace picpress {

@@ -143,6 +143,17 @@ TEST_F(KeyInputTest, HeldKeysWaitExceptCtrlC) {
   EXPECT_EQ(Drain(input), std::vector<PcKey>{});
 }
 
+// A Ctrl-C behind more held keys than one block of the queue holds comes out whole once the
+// keys before it are gone.
+TEST_F(KeyInputTest, CtrlCBehindManyHeldKeys) {
+  input.Hold(true);
+  input.Feed(std::string(1000, 'a') + "\003" + std::string(1000, 'b'));
+  EXPECT_EQ(input.Next(), Ascii(kBreakKey));
+  EXPECT_EQ(input.Next(), std::nullopt);
+  input.Hold(false);
+  EXPECT_EQ(Drain(input), std::vector<PcKey>{});
+}
+
 // The look the printer wait makes: whether Next would give a key now, taking none; a lone Esc
 // counts once its wait is over, and while keys are held only Ctrl-C does.
 TEST_F(KeyInputTest, ReadySaysWhatNextWouldGiveAndTakesNothing) {

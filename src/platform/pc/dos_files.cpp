@@ -16,12 +16,13 @@ char Fold(char c) {
 bool GlobMatch(std::string_view pattern, std::string_view text) {
   size_t p = 0, t = 0, starP = std::string_view::npos, starT = 0;
   while (t < text.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || Fold(pattern[p]) == Fold(text[t]))) {
-      ++p;
-      ++t;
-    } else if (p < pattern.size() && pattern[p] == '*') {
+    // A * is a wildcard even where the name holds a * of its own (Linux names may).
+    if (p < pattern.size() && pattern[p] == '*') {
       starP = p++;
       starT = t;
+    } else if (p < pattern.size() && (pattern[p] == '?' || Fold(pattern[p]) == Fold(text[t]))) {
+      ++p;
+      ++t;
     } else if (starP != std::string_view::npos) {
       p = starP + 1;
       t = ++starT;

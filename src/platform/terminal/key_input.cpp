@@ -35,12 +35,9 @@ bool KeyInput::Ready() {
 std::optional<PcKey> KeyInput::Next() {
   DecodeWaited();
   if (held_) {
-    for (const PcKey& k : keys_)
-      if (k == Ascii(kBreakKey)) {
-        keys_.clear();
-        return k;
-      }
-    return std::nullopt;
+    if (std::find(keys_.begin(), keys_.end(), Ascii(kBreakKey)) == keys_.end()) return std::nullopt;
+    keys_.clear();
+    return Ascii(kBreakKey);
   }
   if (keys_.empty()) return std::nullopt;
   PcKey key = keys_.front();
