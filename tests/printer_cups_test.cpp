@@ -187,8 +187,7 @@ TEST(CupsQueueWithoutScheduler, ReadsNotReadyAndTheOpenNamesTheMissingScheduler)
   cupsSetServer(nullptr);
 
   EXPECT_FALSE(check.ready);
-  EXPECT_EQ(check.reason,
-            "CUPS queue office: no CUPS scheduler at " + socket + " (No such file or directory)");
+  EXPECT_EQ(check.reason, "no CUPS scheduler at " + socket + " (No such file or directory)");
   EXPECT_FALSE(ready);
   EXPECT_FALSE(opened);
   EXPECT_EQ(error.number, EHOSTDOWN);
