@@ -13,6 +13,7 @@
 #include "loopback_listener.h"
 #include "platform/linux/cups_queue.h"
 #include "platform/linux/printer_ports.h"
+#include "port_run_support.h"
 #include "printer_test_support.h"
 #include "test_support.h"
 
@@ -22,38 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char kQueue[] = "picpress-test";
-
-std::string Sample(const char* name) {
-  return ReadWholeFile(std::filesystem::path(PICPRESS_SOURCE_DIR) / "samples" / name);
-}
-
-// A LaserJet at 300 dpi on LPT1 and BAR up to the port check.
-void ScriptBar(ScriptedHost& host) {
-  host.AddFile("BAR.PIC", Sample("BAR.PIC"));
-  host.Type("1\r0\r\r").Type("BAR\r");
-}
-
-// Then Half with eject and the end.
-void ScriptBarToTheEnd(ScriptedHost& host) {
-  ScriptBar(host);
-  host.Type("\r").Type("y\r").Type("\r");
-}
-
-std::string BarStream() {
-  ScriptedHost host;
-  ScriptBarToTheEnd(host);
-  EXPECT_EQ(RunWith(host).exitCode, kExitOk);
-  return host.printed["LPT1"];
-}
-
-std::string ReportOnScreen(const std::string& screen) {
-  size_t at = screen.find("Fatal error");
-  if (at == std::string::npos) return "";
-  std::string report;
-  for (char c : screen.substr(at))
-    if (c != '\n') report += c;
-  return report;
-}
 
 bool Ready(uint8_t status) {
   return (status & 0x08) != 0;
@@ -84,7 +53,7 @@ class CupsQueue : public ::testing::Test {
 TEST_F(CupsQueue, EachChartIsARawJobThatReachesThePrinterByteForByte) {
   ScriptedHost captured;
   ScriptBar(captured);
-  captured.AddFile("LINE.PIC", Sample("LINE.PIC"));
+  captured.AddFile("LINE.PIC", SampleBytes("LINE.PIC"));
   captured.Type("\r").Type("y\r").Type("LINE\r\r").Type("n\r").Type("\r");
   const RunResult want = RunWith(captured);
   ASSERT_EQ(want.exitCode, kExitOk) << want.screen;
@@ -92,7 +61,7 @@ TEST_F(CupsQueue, EachChartIsARawJobThatReachesThePrinterByteForByte) {
   ScriptedHost host;
   host.realPorts = ports;
   ScriptBar(host);
-  host.AddFile("LINE.PIC", Sample("LINE.PIC"));
+  host.AddFile("LINE.PIC", SampleBytes("LINE.PIC"));
   host.Type("\r").Type("y\r").Type("LINE\r\r").Type("n\r").Type("\r");
   const RunResult got = RunWith(host);
   ASSERT_EQ(got.exitCode, kExitOk) << got.screen;

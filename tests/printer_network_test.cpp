@@ -12,6 +12,7 @@
 #include "platform/linux/network_printer.h"
 #include "platform/linux/port_target.h"
 #include "platform/linux/printer_ports.h"
+#include "port_run_support.h"
 #include "printer_test_support.h"
 #include "test_support.h"
 
@@ -106,38 +107,10 @@ TEST(PortTargets, AWellFormedSettingHasATableWordAndAMalformedOneNone) {
 
 // --- charts on a printer at 127.0.0.1 ---
 
-std::string Sample(const char* name) {
-  return ReadWholeFile(std::filesystem::path(PICPRESS_SOURCE_DIR) / "samples" / name);
-}
-
 // A LaserJet at 300 dpi on LPT1; BAR at the Half size with eject, LINE without, then the end.
 void ScriptTwoCharts(ScriptedHost& host) {
-  host.AddFile("BAR.PIC", Sample("BAR.PIC")).AddFile("LINE.PIC", Sample("LINE.PIC"));
+  host.AddFile("BAR.PIC", SampleBytes("BAR.PIC")).AddFile("LINE.PIC", SampleBytes("LINE.PIC"));
   host.Type("1\r0\r\r").Type("BAR\r\r").Type("y\r").Type("LINE\r\r").Type("n\r").Type("\r");
-}
-
-void ScriptBar(ScriptedHost& host) {
-  host.AddFile("BAR.PIC", Sample("BAR.PIC"));
-  host.Type("1\r0\r\r").Type("BAR\r");
-}
-
-// The stream of BAR at the Half size with eject, as the scripted capture has it.
-std::string BarStream() {
-  ScriptedHost host;
-  ScriptBar(host);
-  host.Type("\r").Type("y\r").Type("\r");
-  EXPECT_EQ(RunWith(host).exitCode, kExitOk);
-  return host.printed["LPT1"];
-}
-
-// The fatal report as one line, however the screen wrapped it.
-std::string ReportOnScreen(const std::string& screen) {
-  size_t at = screen.find("Fatal error");
-  if (at == std::string::npos) return "";
-  std::string report;
-  for (char c : screen.substr(at))
-    if (c != '\n') report += c;
-  return report;
 }
 
 TEST(NetworkPrinter, EachChartGoesOverAConnectionOfItsOwnByteForByte) {
