@@ -9,16 +9,25 @@ set -euo pipefail
 # out its dependencies with dpkg-shlibdeps, and finds the programs to ask about with file.
 packages=(cmake g++ make clang-format pkg-config libncurses-dev libgtest-dev libbenchmark-dev libpng-dev
   libcairo2-dev poppler-utils tmux dpkg-dev file)
+# libcups2-dev: a printer port may be a CUPS queue; cups-daemon, cups-client and cups (its socket
+# backend): the tests run a scheduler of their own. Without recommends, which would bring avahi,
+# colord and systemd upgrades along.
+bare_packages=(libcups2-dev cups-daemon cups-client cups)
 if [ "${1:-}" = "--fuzz" ]; then
   packages=(clang-14 libclang-rt-14-dev)
+  bare_packages=()
 fi
 
 need=()
+need_bare=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 for pkg in "${packages[@]}"; do
   have_pkg "$pkg" || need+=("$pkg")
 done
-[ ${#need[@]} -eq 0 ] && exit 0
+for pkg in "${bare_packages[@]}"; do
+  have_pkg "$pkg" || need_bare+=("$pkg")
+done
+[ ${#need[@]} -eq 0 ] && [ ${#need_bare[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
@@ -26,11 +35,12 @@ elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
   as_root=(sudo -n)
 else
   echo "picpress needs these Debian packages, and this user cannot install them:" >&2
-  echo "  ${need[*]}" >&2
-  echo "Install them with: sudo apt-get install ${need[*]}" >&2
+  echo "  ${need[*]} ${need_bare[*]}" >&2
+  echo "Install them with: sudo apt-get install --no-install-recommends ${need[*]} ${need_bare[*]}" >&2
   exit 1
 fi
-echo "Installing: ${need[*]}"
+echo "Installing: ${need[*]} ${need_bare[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq "${need[@]}" >/dev/null
+[ ${#need[@]} -eq 0 ] || "${as_root[@]}" apt-get install -y -qq "${need[@]}" >/dev/null
+[ ${#need_bare[@]} -eq 0 ] || "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${need_bare[@]}" >/dev/null

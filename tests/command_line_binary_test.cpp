@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_listener.h"
 #include "render_test_support.h"
 #include "test_support.h"
 #include "version.h"
@@ -357,6 +358,34 @@ TEST(PicpressBinary, APortIsCheckedWithoutAPromptAndAppendedTo) {
   EXPECT_EQ(unmapped.ExitCode(), 1);
   EXPECT_NE(unmapped.err.find("picpress: LPT6: /dev/lp5 (no device): no printer port"), std::string::npos)
       << unmapped.err;
+}
+
+TEST(PicpressBinary, ANetworkPrinterTakesEachChartOverAConnectionOfItsOwn) {
+  const std::string bar = ReadWholeFile(Sample("BAR.PIC"));
+  const std::string line = ReadWholeFile(Sample("LINE.PIC"));
+  LoopbackPrinter printer;
+  ChildRun direct =
+      Picpress({"print", "-p", "fx", "-o", printer.Setting(), Sample("BAR.PIC"), Sample("LINE.PIC")});
+  EXPECT_EQ(direct.ExitCode(), 0) << direct.err;
+  ChildSetup setup;
+  setup.env = {{"PICPRESS_LPT2", printer.Setting()}};
+  ChildRun mapped = Picpress({"print", "-p", "fx", "--port", "2", Sample("BAR.PIC")}, setup);
+  EXPECT_EQ(mapped.ExitCode(), 0) << mapped.err;
+  // The port checks' connections (at the start and before each chart) bring nothing; each chart
+  // has a connection of its own.
+  const std::vector<std::string> expected = {"", "", DialogueStream(bar), "", DialogueStream(line),
+                                             "", "", DialogueStream(bar)};
+  const std::vector<std::string> got = printer.Ended(expected.size(), 10s);
+  EXPECT_TRUE(got == expected) << got.size() << " connections";
+
+  LoopbackPrinter nobody(PrinterReading::All, 0, false);
+  ChildRun refused = Picpress({"print", "-p", "fx", "-o", nobody.Setting(), Sample("BAR.PIC")});
+  EXPECT_EQ(refused.ExitCode(), 1);
+  EXPECT_EQ(refused.err,
+            "picpress: " + nobody.Setting() + " (network printer): not ready: Connection refused\n");
+  ChildRun malformed = Picpress({"print", "-p", "fx", "-o", "socket://", Sample("BAR.PIC")});
+  EXPECT_EQ(malformed.ExitCode(), 1);
+  EXPECT_NE(malformed.err.find("not understood: no host"), std::string::npos) << malformed.err;
 }
 
 TEST(PicpressBinary, ProgressOfTheBytesSentShowsOnATerminal) {

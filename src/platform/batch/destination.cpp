@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/linux/port_listing.h"
+#include "platform/linux/port_target.h"
 
 namespace picpress {
 namespace {
@@ -68,17 +69,32 @@ int ErrnoOf(PortState state) {
   }
 }
 
+// How a port destination was named: --port N, or --output naming the printer itself.
+enum class PortNaming { Port, Printer };
+
+// The port check's findings as the command reports them: a port with its name and mapping, a
+// printer named on the command line by what was given.
+std::string CheckReport(PortCondition condition, PortNaming naming) {
+  if (naming == PortNaming::Port) return PortLine(condition);
+  condition.mapped = false;
+  return DescribePort(condition);
+}
+
 class PortDestination : public Destination {
  public:
-  PortDestination(const LinuxPrinterPorts& ports, char port) : ports_(ports), port_(port) {}
-  std::string Name() const override { return PortName() + " (" + ports_.PathFor(PortName()) + ")"; }
+  PortDestination(const LinuxPrinterPorts& ports, char port, PortNaming naming)
+      : ports_(ports), port_(port), naming_(naming) {}
+  std::string Name() const override {
+    const std::string path = ports_.PathFor(PortName());
+    return naming_ == PortNaming::Printer ? path : PortName() + " (" + path + ")";
+  }
   bool Slow() const override { return SlowPath(ports_.PathFor(PortName())); }
   // The port check before every chart, as the dialogue makes it; no prompt: a port that does
   // not pass refuses the chart with the reason.
   std::unique_ptr<OutputDevice> OpenForChart(OsError& error) override {
     const PortCondition condition = ports_.Inspect(port_);
     if (condition.state != PortState::Ready) {
-      error = {ErrnoOf(condition.state), DescribePort(condition)};
+      error = {ErrnoOf(condition.state), CheckReport(condition, naming_)};
       return nullptr;
     }
     return ports_.Open(PortName(), error);
@@ -89,7 +105,18 @@ class PortDestination : public Destination {
   std::string PortName() const { return std::string("LPT") + port_; }
   LinuxPrinterPorts ports_;
   char port_;
+  PortNaming naming_;
 };
+
+std::unique_ptr<Destination> CheckedPortDestination(const LinuxPrinterPorts& ports, char port,
+                                                    PortNaming naming, OsError& error) {
+  const PortCondition condition = ports.Inspect(port);
+  if (condition.state != PortState::Ready) {
+    error = {ErrnoOf(condition.state), CheckReport(condition, naming)};
+    return nullptr;
+  }
+  return std::make_unique<PortDestination>(ports, port, naming);
+}
 
 }  // namespace
 
@@ -116,12 +143,16 @@ std::unique_ptr<Destination> OpenStandardOutputDestination(OsError& error) {
 }
 
 std::unique_ptr<Destination> OpenPortDestination(const LinuxPrinterPorts& ports, char port, OsError& error) {
-  const PortCondition condition = ports.Inspect(port);
-  if (condition.state != PortState::Ready) {
-    error = {ErrnoOf(condition.state), PortLine(condition)};
-    return nullptr;
-  }
-  return std::make_unique<PortDestination>(ports, port);
+  return CheckedPortDestination(ports, port, PortNaming::Port, error);
+}
+
+bool NamesPrinter(const std::string& output) {
+  return ParsePortTarget(output).kind != PortTargetKind::Path;
+}
+
+std::unique_ptr<Destination> OpenPrinterDestination(const std::string& setting, OsError& error) {
+  // The printer is reached as a port mapped to it is, so the check and the reports are the same.
+  return CheckedPortDestination(LinuxPrinterPorts({{'1', setting}}), '1', PortNaming::Printer, error);
 }
 
 }  // namespace picpress

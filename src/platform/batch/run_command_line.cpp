@@ -25,6 +25,8 @@ int WrongCommand(MessageStream& messages, const std::string& error) {
 std::unique_ptr<Destination> OpenDestination(const PrintOptions& options, OsError& error) {
   switch (options.destination) {
     case DestinationKind::File:
+      // A printer is always added to: --append changes nothing there.
+      if (NamesPrinter(options.outputPath)) return OpenPrinterDestination(options.outputPath, error);
       return OpenFileDestination(options.outputPath, options.append, error);
     case DestinationKind::Port:
       return OpenPortDestination(LinuxPrinterPorts::FromEnvironment(), options.port, error);

@@ -40,6 +40,10 @@ std::string DescribePort(const PortCondition& c) {
       break;
     case PortState::NotReady:
       line += "not ready: ";
+      if (c.remote) {
+        line += c.reason;
+        break;
+      }
       if (!c.reason.empty()) line += c.reason + ", ";
       line += "status " + StatusByte(c.status) + " (" + ExplainPrinterStatus(c.status) + ")";
       break;
@@ -50,6 +54,9 @@ std::string DescribePort(const PortCondition& c) {
     case PortState::PermissionDenied:
       line += "permission denied: the device belongs to the group " + c.group +
               "; join it (sudo usermod -aG " + c.group + " $USER) and log in again";
+      break;
+    case PortState::BadSetting:
+      line += "not understood: " + c.reason;
       break;
     case PortState::NoPrinterPort:
       line += "no printer port: only LPT1 to LPT4 have one, so the port check never passes";

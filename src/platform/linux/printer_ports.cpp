@@ -5,8 +5,6 @@
 #include <linux/lp.h>
 #include <linux/major.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -17,6 +15,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/linux/cups_queue.h"
+#include "platform/linux/network_printer.h"
+#include "platform/linux/port_target.h"
+#include "platform/linux/sigpipe_held_back.h"
 
 namespace picpress {
 namespace {
@@ -97,40 +100,32 @@ std::string GroupName(gid_t gid) {
   return std::to_string(gid);
 }
 
-// Keeps SIGPIPE from ending the program while bytes go to a FIFO whose reader may have
-// gone: the write then fails with EPIPE, and the signal it raised is taken back here.
-class SigpipeHeldBack {
- public:
-  SigpipeHeldBack() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
-    sigset_t pending;
-    sigpending(&pending);
-    alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
+// A network printer or a CUPS queue: nothing on disk to look at, and no status lines; the
+// check asks the printer or the scheduler.
+PortCondition InspectRemote(PortCondition c, const PortTarget& target, bool tablePort) {
+  c.remote = true;
+  const PortTargetKind kind = target.kind == PortTargetKind::Malformed ? target.meant : target.kind;
+  c.kind = kind == PortTargetKind::CupsQueue ? "CUPS queue" : "network printer";
+  c.status = kPrinterStatusNoDevice;
+  if (!tablePort) {
+    c.state = PortState::NoPrinterPort;
+    return c;
   }
-  ~SigpipeHeldBack() {
-    if (!alreadyPending_) {
-      sigset_t pending;
-      sigpending(&pending);
-      if (sigismember(&pending, SIGPIPE) == 1) {
-        struct timespec zero {};
-        while (sigtimedwait(&pipe_, nullptr, &zero) < 0 && errno == EINTR) {
-        }
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  if (target.kind == PortTargetKind::Malformed) {
+    c.state = PortState::BadSetting;
+    c.reason = target.problem;
+    return c;
   }
-  SigpipeHeldBack(const SigpipeHeldBack&) = delete;
-  SigpipeHeldBack& operator=(const SigpipeHeldBack&) = delete;
+  const ReachCheck check = target.kind == PortTargetKind::CupsQueue
+                               ? CheckCupsQueue(target.queue)
+                               : CheckNetworkPrinter(target.host, target.port);
+  c.state = check.ready ? PortState::Ready : PortState::NotReady;
+  c.status = check.ready ? kPrinterStatusReady : kPrinterStatusNoDevice;
+  c.reason = check.reason;
+  return c;
+}
 
- private:
-  sigset_t pipe_;
-  sigset_t previous_;
-  bool alreadyPending_ = false;
-};
-
-class LinuxPrinterDevice : public OutputDevice {
+class LinuxPrinterDevice : public WaitableDevice {
  public:
   LinuxPrinterDevice(int fd, std::string path, bool parallelPrinter)
       : fd_(fd), path_(std::move(path)), parallelPrinter_(parallelPrinter) {}
@@ -222,7 +217,7 @@ class LinuxPrinterDevice : public OutputDevice {
     return ok;
   }
 
-  PrinterReadiness Readiness() const {
+  PrinterReadiness Readiness() const override {
     // The parallel-port driver cannot say when the printer takes bytes again (poll always
     // reports it ready), nor can a driver whose poll contradicts its writes.
     if (parallelPrinter_ || pollContradictions_ >= 2) return {-1, kPrinterLookAgain};
@@ -282,6 +277,13 @@ std::string LinuxPrinterPorts::PathFor(const std::string& portName) const {
 
 bool LinuxPrinterPorts::Present(char port, const std::string& path) const {
   if (path.empty()) return false;
+  if (Mapped(port)) {
+    // A network printer or a queue is there when it is named well: the status says whether it
+    // answers.
+    const PortTarget target = ParsePortTarget(path);
+    if (target.kind == PortTargetKind::Malformed) return false;
+    if (target.kind != PortTargetKind::Path) return true;
+  }
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
   if (!Mapped(port)) return false;
@@ -308,6 +310,11 @@ PortCondition LinuxPrinterPorts::Inspect(char port) const {
   c.port = port;
   c.path = PathFor(std::string("LPT") + port);
   c.mapped = Mapped(port);
+  if (c.mapped) {
+    const PortTarget target = ParsePortTarget(c.path);
+    if (target.kind != PortTargetKind::Path)
+      return InspectRemote(c, target, port >= '1' && port <= '0' + kTablePorts);
+  }
   struct stat st {};
   const bool exists = !c.path.empty() && ::stat(c.path.c_str(), &st) == 0;
   const int statError = errno;
@@ -409,11 +416,26 @@ std::unique_ptr<OutputDevice> LinuxPrinterPorts::Open(const std::string& portNam
     error = {ENODEV, portName + " names no printer port (PICPRESS_" + portName + " can map it to a path)"};
     return nullptr;
   }
-  return OpenDevicePath(path, O_APPEND | (Mapped(portName[3]) ? O_CREAT : 0), error);
+  const bool mapped = Mapped(portName[3]);
+  if (mapped) {
+    const PortTarget target = ParsePortTarget(path);
+    switch (target.kind) {
+      case PortTargetKind::NetworkPrinter:
+        return OpenNetworkPrinter(target.host, target.port, error);
+      case PortTargetKind::CupsQueue:
+        return OpenCupsQueue(target.queue, error);
+      case PortTargetKind::Malformed:
+        error = {EINVAL, path + ": " + target.problem};
+        return nullptr;
+      case PortTargetKind::Path:
+        break;
+    }
+  }
+  return OpenDevicePath(path, O_APPEND | (mapped ? O_CREAT : 0), error);
 }
 
 PrinterReadiness ReadinessOf(const OutputDevice& device) {
-  if (const auto* ours = dynamic_cast<const LinuxPrinterDevice*>(&device)) return ours->Readiness();
+  if (const auto* ours = dynamic_cast<const WaitableDevice*>(&device)) return ours->Readiness();
   return {};
 }
 

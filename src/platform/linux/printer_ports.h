@@ -1,13 +1,15 @@
 #pragma once
 // Printer ports on Linux, as DOS's MODE command once mapped them: LPTn is /dev/lp(n-1);
 // PICPRESS_LPTn (n the port character) maps port n to any path instead: a USB printer
-// (/dev/usb/lp0), a FIFO, or a file to which each printing phase appends (made when missing).
+// (/dev/usb/lp0), a FIFO, or a file to which each printing phase appends (made when missing);
+// or to a network printer (socket://HOST[:PORT]) or a CUPS queue (cups:QUEUE), see port_target.h.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/linux/waitable_device.h"
 #include "platform/pc/host.h"
 #include "platform/pc/machine.h"
 
@@ -17,16 +19,6 @@ namespace picpress {
 constexpr uint8_t kPrinterStatusReady = 0xDF;     // not busy, selected, no error, paper in
 constexpr uint8_t kPrinterStatusNoDevice = 0x00;  // nothing answers: error line low
 
-// How often a device is offered bytes again when its driver cannot say when it takes them.
-constexpr Milliseconds kPrinterLookAgain{50};
-
-// How to wait for a device that LinuxPrinterPorts opened to take bytes again: poll(2)
-// `descriptor` for POLLOUT, or, when it is -1, offer again after `lookAgain`.
-struct PrinterReadiness {
-  int descriptor = -1;
-  Milliseconds lookAgain = kPrinterLookAgain;
-};
-
 // What the port check finds at a port, in the terms of a user setting a printer up.
 enum class PortState {
   Ready,             // the check passes
@@ -34,6 +26,7 @@ enum class PortState {
   NotFound,          // no device there (for a mapped path: nor a directory to make it in)
   PermissionDenied,  // the printer device may not be opened by this user
   NoPrinterPort,     // only LPT1 to LPT4 have a BIOS table word, so the check never passes
+  BadSetting,        // a network printer or a CUPS queue named in a way that cannot be read
 };
 
 struct PortCondition {
@@ -42,10 +35,11 @@ struct PortCondition {
   bool mapped = false;  // by PICPRESS_LPTn
   std::string kind;     // "parallel-port printer", "USB printer", "file", "FIFO", ...
   PortState state = PortState::NotFound;
-  uint8_t status = 0;  // the status register as the check read it
-  std::string reason;  // the system's words, where it gave any
-  std::string group;   // for PermissionDenied: the group the device belongs to
-  std::string note;    // for Ready: why printing may still fail (a file that cannot be written)
+  uint8_t status = 0;   // the status register as the check read it
+  std::string reason;   // the system's words, where it gave any
+  std::string group;    // for PermissionDenied: the group the device belongs to
+  std::string note;     // for Ready: why printing may still fail (a file that cannot be written)
+  bool remote = false;  // a network printer or a CUPS queue: its status byte tells nothing
 };
 
 // How OpenOutputPath treats what is at the path already.
@@ -67,19 +61,24 @@ class LinuxPrinterPorts {
   // value leaves the port at its default device.
   static LinuxPrinterPorts FromEnvironment();
 
-  // The Linux path behind a DOS device name such as "LPT2"; "" when it names no port.
+  // The Linux path behind a DOS device name such as "LPT2" (for a mapped port, its setting
+  // as it is); "" when it names no port.
   std::string PathFor(const std::string& portName) const;
   // Fills the BIOS parallel-port table for LPT1..LPT4: a port's word is its usual I/O base
-  // exactly when its device exists (or, for a mapped path, when the file can be made there).
+  // exactly when its device exists (or, for a mapped path, when the file can be made there; a
+  // network printer or a queue when its setting is well formed).
   void FillPortTable(Machine& machine) const;
   // The status register of the port whose table word is `base`: the LPGETSTATUS byte of a
   // parallel or USB printer device, ready for a file, a FIFO or any other device, and
-  // kPrinterStatusNoDevice when the device is missing or cannot be opened.
+  // kPrinterStatusNoDevice when the device is missing or cannot be opened. A network printer
+  // reads ready when it takes a connection within kNetworkConnectBound, a CUPS queue when it
+  // exists, accepts jobs and is not stopped.
   uint8_t ReadStatus(uint16_t base) const;
   // Opens the port's device for writing without ever waiting: a FIFO without a reader is
   // refused (ENXIO). A terminal device is put in raw mode until it is closed. Offers never
   // wait and never raise SIGPIPE; a reader that has gone is the error EPIPE. A parallel
-  // printer that is offline or out of paper holds the bytes back, as a busy one does.
+  // printer that is offline or out of paper holds the bytes back, as a busy one does. A network
+  // printer gets a connection of its own, a CUPS queue a raw job of its own, for every open.
   std::unique_ptr<OutputDevice> Open(const std::string& portName, OsError& error) const;
 
   // The port's path, kind and state as the port check sees it (the BIOS table word, then the

@@ -29,8 +29,13 @@ int FatalNumberForErrno(int errnoValue) {
     case ENXIO:
     case ENODEV:
     case EBUSY:
+    case ECONNREFUSED:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case EHOSTDOWN:
       return kDeviceUnavailable;
     case EPIPE:
+    case ECONNRESET:
       return kDeviceFault;
     case ETIMEDOUT:
       return kDeviceTimeout;

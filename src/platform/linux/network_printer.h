@@ -1,0 +1,29 @@
+#pragma once
+// Network printers that take the raw stream over TCP (AppSocket, "port 9100"): the port check
+// and one connection per chart.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/linux/port_target.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/host.h"
+
+namespace picpress {
+
+// How long a connection may take to be made, at the port check and when printing begins.
+constexpr Milliseconds kNetworkConnectBound{2000};
+
+// Ready when a connection to the printer can be made within kNetworkConnectBound; it is
+// closed again at once. Otherwise the reason (refused, timed out, an unknown name).
+ReachCheck CheckNetworkPrinter(const std::string& host, uint16_t port);
+
+// Connects to the printer within kNetworkConnectBound for one chart. Offers never wait and never
+// raise SIGPIPE: a printer that does not read holds the bytes back (waited for on the socket),
+// one that closes or resets the connection is an error naming the printer and the reason. Close
+// ends the stream (the printer sees its end) without waiting for the printer, and fails when the
+// connection broke before the last bytes went. Null with `error` filled when no connection is
+// made: ECONNREFUSED, ETIMEDOUT, EHOSTUNREACH for a name that is not known, ...
+std::unique_ptr<OutputDevice> OpenNetworkPrinter(const std::string& host, uint16_t port, OsError& error);
+
+}  // namespace picpress
