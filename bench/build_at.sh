@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the whole-pass driver (and picpress) of an earlier commit, for a before-and-after
 # batch: the commit's tree is exported into OUTDIR/src, this tree's driver is put in its bench/,
-# and the build goes to OUTDIR/build.  Usage: bench/build_at.sh COMMIT OUTDIR [JOBS]
+# and the build goes to OUTDIR/build, with 2 jobs unless JOBS says otherwise.
+#   Usage: bench/build_at.sh COMMIT OUTDIR [JOBS]
 set -euo pipefail
 commit=$1
 out=$(realpath -m "$2")
-jobs=${3:-6}
+jobs=${3:-2}
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$out/src"
 mkdir -p "$out/src" "$out/build"
