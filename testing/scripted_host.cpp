@@ -172,6 +172,7 @@ PcKey ScriptedHost::WaitKey(const Machine& machine) {
 
 std::optional<PcKey> ScriptedHost::PollKey(const Machine&) {
   ++polls;
+  clock.Advance(lookTakes);
   if (keys_.empty() || !keys_.front().byPoll) return std::nullopt;
   if (keys_.front().afterPolls > 0) {
     --keys_.front().afterPolls;

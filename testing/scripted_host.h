@@ -75,9 +75,14 @@ class ScriptedHost : public Host {
   std::string currentDirectory = "/";
   uint64_t freeDisk = 1234567;
   int64_t freeMemory = 600000;
-  // Stands still unless the test sets or advances it, or the host waits for a real printer: it
-  // moves on by the time waited (to the deadline when the wait ran out).
+  // Stands still unless the test sets or advances it, the host waits for a real printer (it
+  // moves on by the time waited, to the deadline when the wait ran out), or the program looks
+  // at the keyboard without waiting: each such look takes lookTakes. As a pass looks at most
+  // once a millisecond, a look that takes one lets the pass look at every chance it has,
+  // between every two commands and before every row, so a key pressed during a pass is found
+  // after a number of looks the test can count. A test of the pace itself sets it to 0.
   ManualClock clock;
+  Milliseconds lookTakes{1};
 
   // --- the files ---
   // Adds a file to the in-memory file set, or gives it new bytes, with the directories above

@@ -36,6 +36,58 @@ TEST(Nearest, RoundsHalfToEvenAndChecksTheRange) {
   EXPECT_EQ(FatalNumberOf([] { Abs16(-32768); }), kOverflow);
 }
 
+TEST(Nearest, SinglePrecisionHalvesToEvenAtTheEndsOfTheRange) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float v;
+    int want;  // -1000000: fatal error 6
+  } cases[] = {
+      {0.5f, 0},
+      {1.5f, 2},
+      {2.5f, 2},
+      {-0.5f, 0},
+      {-1.5f, -2},
+      {-2.5f, -2},
+      {0.49999997f, 0},
+      {0.50000006f, 1},
+      {-0.50000006f, -1},
+      {83.8f, 84},
+      {32766.5f, 32766},
+      {32767.0f, 32767},
+      {std::nextafter(32767.5f, 0.0f), 32767},
+      {32767.5f, -1000000},
+      {-32767.5f, -32768},
+      {-32768.0f, -32768},
+      {-32768.5f, -32768},
+      {std::nextafter(-32768.5f, -inf), -1000000},
+      {1e10f, -1000000},
+      {-1e10f, -1000000},
+      {inf, -1000000},
+      {-inf, -1000000},
+      {std::numeric_limits<float>::quiet_NaN(), -1000000},
+  };
+  for (const Case& c : cases) {
+    if (c.want == -1000000)
+      EXPECT_EQ(FatalNumberOf([&] { Nearest(c.v); }), kOverflow) << c.v;
+    else
+      EXPECT_EQ(Nearest(c.v), c.want) << c.v;
+  }
+}
+
+// Every multiple of 1/256 across the range, and the floats on either side of each half,
+// against the library's rounding in the default mode.
+TEST(Nearest, SinglePrecisionAgreesWithTheLibraryAcrossTheRange) {
+  int wrong = 0;
+  for (int k = -32768 * 256 - 128; k < 32767 * 256 + 128; ++k) {
+    const float v = static_cast<float>(k) / 256.0f;
+    for (float w : {v, std::nextafter(v, -1e9f), std::nextafter(v, 1e9f)}) {
+      if (!(w >= -32768.5f && w < 32767.5f)) continue;
+      if (Nearest(w) != static_cast<int>(std::nearbyint(w))) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(Nearest, LeftMarginInTenthsFromTheSinglePrecisionProduct) {
   struct Case {
     float lm;

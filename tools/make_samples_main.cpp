@@ -1,24 +1,29 @@
-// picpress-make-samples OUTDIR: writes the example PIC charts into OUTDIR.
+// picpress-make-samples [--bench] OUTDIR: writes the example PIC charts into OUTDIR, or with
+// --bench the charts the benchmarks time.
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 
+#include "bench_charts.h"
 #include "sample_charts.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+  const bool bench = argc == 3 && std::strcmp(argv[1], "--bench") == 0;
+  if ((argc != 2 && !bench) || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     std::fputs(
-        "usage: picpress-make-samples OUTDIR\n"
-        "Writes the example charts BAR.PIC, LINE.PIC, POLYGON.PIC and TEXTS.PIC into OUTDIR.\n",
+        "usage: picpress-make-samples [--bench] OUTDIR\n"
+        "Writes the example charts BAR.PIC, LINE.PIC, POLYGON.PIC and TEXTS.PIC into OUTDIR;\n"
+        "with --bench, the benchmark charts DENSE.PIC and TYPICAL.PIC instead.\n",
         argc == 2 ? stdout : stderr);
     return argc == 2 ? 0 : 2;
   }
   try {
-    std::filesystem::path dir = argv[1];
+    std::filesystem::path dir = argv[argc - 1];
     std::filesystem::create_directories(dir);
-    for (const picpress::tools::SampleChart& chart : picpress::tools::SampleCharts()) {
+    const auto charts = bench ? picpress::tools::BenchCharts() : picpress::tools::SampleCharts();
+    for (const picpress::tools::SampleChart& chart : charts) {
       std::filesystem::path path = dir / chart.fileName;
       std::ofstream out(path, std::ios::binary | std::ios::trunc);
       out.write(chart.bytes.data(), static_cast<std::streamsize>(chart.bytes.size()));

@@ -20,16 +20,19 @@ bool SendEpsonFxBody(Pc& pc, int channel, int16_t lm10, bool hiRes, const PageRa
   const std::string g = EpsonFxGraphicsCommand(lm10, raster);
   const std::string firstFeed = PaperFeed(hiRes ? 1 : 24);
   const std::string secondFeed = PaperFeed(hiRes ? 23 : 24);
+  // A word's two passes are put together whole and written with one call.
+  const int columns = raster.RasterLines + 1;
+  std::string passes;
   for (int j = raster.RasterWords; j >= 0; --j) {
     if (EscPressed(pc)) return true;
-    WriteRecords(pc, channel, g);
-    for (int k = 0; k <= raster.RasterLines; ++k)
-      WriteRecord(pc, channel, HighByte(raster.Word(EpsonColumn(raster, k), j)));
-    WriteRecords(pc, channel, firstFeed);
-    WriteRecords(pc, channel, g);
-    for (int k = 0; k <= raster.RasterLines; ++k)
-      WriteRecord(pc, channel, LowByte(raster.Word(EpsonColumn(raster, k), j)));
-    WriteRecords(pc, channel, secondFeed);
+    passes.assign(g);
+    for (int k = 0; k < columns; ++k)
+      passes.push_back(static_cast<char>(HighByte(raster.Word(EpsonColumn(raster, k), j))));
+    passes.append(firstFeed).append(g);
+    for (int k = 0; k < columns; ++k)
+      passes.push_back(static_cast<char>(LowByte(raster.Word(EpsonColumn(raster, k), j))));
+    passes.append(secondFeed);
+    WriteRecords(pc, channel, passes);
   }
   return false;
 }

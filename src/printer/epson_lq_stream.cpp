@@ -22,14 +22,18 @@ bool SendEpsonLqBody(Pc& pc, int channel, int16_t lm10, const PageRaster& raster
   const std::string g = EpsonLqGraphicsCommand(lm10, raster);
   const int columnBytes = 2 * (raster.RasterWords + 1);
   const int bands = (columnBytes + 2) / 3;
+  // A band is put together whole and written with one call.
+  std::string bandBytes;
   for (int band = 0; band < bands; ++band) {
     if (EscPressed(pc)) return true;
-    WriteRecords(pc, channel, g);
+    bandBytes.assign(g);
     for (int k = 0; k <= raster.RasterLines; ++k) {
       int i = EpsonColumn(raster, k);
-      for (int b = 3 * band; b < 3 * band + 3; ++b) WriteRecord(pc, channel, LqColumnByte(raster, i, b));
+      for (int b = 3 * band; b < 3 * band + 3; ++b)
+        bandBytes.push_back(static_cast<char>(LqColumnByte(raster, i, b)));
     }
-    WriteRecords(pc, channel, "\r\n");
+    bandBytes.append("\r\n");
+    WriteRecords(pc, channel, bandBytes);
   }
   return false;
 }

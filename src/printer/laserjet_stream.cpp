@@ -18,15 +18,18 @@ std::string LaserJetRowHeader(int16_t lm10, int16_t rasterWords) {
 }
 
 bool SendLaserJetBody(Pc& pc, int channel, int16_t lm10, const PageRaster& raster) {
-  const std::string header = LaserJetRowHeader(lm10, raster.RasterWords);
+  // Each row is put together whole, its header and then its words high byte first, and
+  // written with one call.
+  std::string row = LaserJetRowHeader(lm10, raster.RasterWords);
+  const size_t headerBytes = row.size();
+  const int words = raster.RasterWords + 1;
+  row.resize(headerBytes + 2 * static_cast<size_t>(words > 0 ? words : 0));
   for (int r = raster.RasterLines; r >= 0; --r) {
     if (EscPressed(pc)) return true;
-    WriteRecords(pc, channel, header);
-    for (int j = 0; j <= raster.RasterWords; ++j) {
-      uint16_t word = raster.Word(r, j);
-      WriteRecord(pc, channel, HighByte(word));
-      WriteRecord(pc, channel, LowByte(word));
-    }
+    if (words > 0)
+      PutWordsHighByteFirst(raster.ByteArray.data() + static_cast<size_t>(r) * static_cast<size_t>(words),
+                            static_cast<size_t>(words), row.data() + headerBytes);
+    WriteRecords(pc, channel, row);
   }
   return false;
 }

@@ -6,7 +6,9 @@
 namespace picpress {
 
 bool EscPressed(Pc& pc) {
-  const std::optional<PcKey> key = PollKey(pc);
+  // A row is little work: the pace reads the clock only every so many rows. A printer that
+  // holds the bytes back while a key waits makes the next look a real one (MakeKeyLookDue).
+  const std::optional<PcKey> key = PollKeyDuringPass(pc, false);
   return key && key->IsChar(kEscKey);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Small pieces that the printing frame and the three printer streams share.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/pc/pc.h"
@@ -11,7 +13,8 @@ namespace picpress {
 // The first byte of every printer command.
 inline const std::string kEscChar(1, '\x1b');
 
-// Looks for a waiting key without waiting: true when it is Esc; any other key is dropped.
+// The pass's look for a waiting key (at most one a millisecond, see PollKeyDuringPass):
+// true when it is Esc; any other key is dropped.
 bool EscPressed(Pc& pc);
 
 // T = Nearest(TM x 6) line feeds; a negative margin sends none.
@@ -25,6 +28,25 @@ inline uint8_t HighByte(uint16_t word) {
 }
 inline uint8_t LowByte(uint16_t word) {
   return static_cast<uint8_t>(word & 0xFF);
+}
+
+// n raster words as the printer takes them, each high byte first, into `out` (2 n bytes).
+// Eight bytes at a time: the machine's own word order is turned into the printer's by
+// swapping the bytes of each word.
+inline void PutWordsHighByteFirst(const uint16_t* words, size_t n, char* out) {
+  size_t j = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; j + 4 <= n; j += 4) {
+      uint64_t four;
+      std::memcpy(&four, words + j, 8);
+      four = ((four & 0x00FF00FF00FF00FFull) << 8) | ((four >> 8) & 0x00FF00FF00FF00FFull);
+      std::memcpy(out + 2 * j, &four, 8);
+    }
+  }
+  for (; j < n; ++j) {
+    out[2 * j] = static_cast<char>(HighByte(words[j]));
+    out[2 * j + 1] = static_cast<char>(LowByte(words[j]));
+  }
 }
 
 // The Epson column order: 0 up to RasterLines, or down from RasterLines when Transposed.

@@ -1,11 +1,9 @@
 #include "render/bit_tables.h"
 
-#include <cmath>
-
 namespace picpress {
 
 void FillBitValue(BitTable& bitValue) {
-  for (int i = 0; i <= 14; ++i) bitValue[i] = static_cast<uint16_t>(std::lround(std::pow(2.0, i)));
+  for (int i = 0; i <= 14; ++i) bitValue[i] = static_cast<uint16_t>(1u << i);
   bitValue[15] = 0x8000;
 }
 

@@ -105,11 +105,13 @@ void BuildRaster(Pc& pc, int channel, const GlyphTable& glyphs, PageRaster& rast
   ConsoleWrite(pc, "Building ByteArray");
   PicReader in{pc, channel};
   Interpreter draw{raster, glyphs, state};
+  bool drew = false;
   for (;;) {
-    const std::optional<PcKey> key = PollKey(pc);
+    const std::optional<PcKey> key = PollKeyDuringPass(pc, drew);
     if (key && key->IsChar(kEscKey)) EndProgram();
 
     const uint8_t code = in.Byte();
+    drew = code == 0xA2 || code == 0x30 || code == 0xD0 || code == 0xA8;
     // Every command's operands are read before it acts, so that a file cut short inside a
     // command ends the picture without that command.
     if (in.PastEnd()) break;

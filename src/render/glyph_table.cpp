@@ -1,5 +1,7 @@
 #include "render/glyph_table.h"
 
+#include "render/draw_text.h"
+
 namespace picpress {
 namespace {
 
@@ -106,9 +108,10 @@ constexpr uint16_t kFont[kLastGlyph - kFirstGlyph + 1][3] = {
 }  // namespace
 
 void FillGlyphTable(GlyphTable& table) {
-  table = GlyphTable{};
-  for (int code = kFirstGlyph; code <= kLastGlyph; ++code)
-    for (int w = 0; w < 3; ++w) table.words[code][w] = kFont[code - kFirstGlyph][w];
+  // Every entry is written, so the table is never cleared first (a copy of 50 KiB).
+  for (int code = 0; code <= kLastGlyph; ++code)
+    for (int w = 0; w < 3; ++w) table.words[code][w] = code < kFirstGlyph ? 0 : kFont[code - kFirstGlyph][w];
+  for (int code = 0; code <= kLastGlyph; ++code) table.shapes[code] = ShapeOf(table.words[code]);
 }
 
 }  // namespace picpress

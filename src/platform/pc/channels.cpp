@@ -1,9 +1,11 @@
 #include "platform/pc/channels.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/pc/dos_files.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/program_end.h"
 
 namespace picpress {
@@ -50,6 +52,8 @@ Delivery Deliver(Pc& pc, Channel& c, std::optional<Milliseconds> deadline, Grace
 Delivery DeliverAndMark(Pc& pc, Channel& c) {
   Delivery delivery = Deliver(pc, c, std::nullopt);
   c.flushAt = c.outBuffer.size() + kWriteBufferBytes;
+  // The pass's next key look must not wait for its time: the key is there.
+  if (delivery == Delivery::KeyFirst) MakeKeyLookDue(pc);
   return delivery;
 }
 
@@ -86,7 +90,7 @@ void AttachFileChannel(Pc& pc, int channel, std::string_view name, std::unique_p
   c.inBuffer.resize(kReadBufferBytes);
 }
 
-uint8_t ReadRecord(Pc& pc, int channel) {
+uint8_t RefillRecords(Pc& pc, int channel) {
   Channel& c = At(pc, channel);
   if (!c.open || !c.file) FatalError(kPathFileAccessError, "channel not open for reading");
   if (c.inPos == c.inEnd) {
@@ -102,12 +106,6 @@ uint8_t ReadRecord(Pc& pc, int channel) {
     }
   }
   return c.inBuffer[c.inPos++];
-}
-
-bool PassedEndOfFile(const Pc& pc, int channel) {
-  if (channel < 1 || channel >= kChannelCount) return false;
-  const Channel& c = pc.channels[channel];
-  return c.open && c.atEnd;
 }
 
 void OpenDeviceChannel(Pc& pc, int channel, std::string_view deviceName) {
@@ -127,8 +125,13 @@ void OpenDeviceChannel(Pc& pc, int channel, std::string_view deviceName) {
 
 void WriteRecords(Pc& pc, int channel, std::string_view bytes) {
   Channel& c = DeviceChannel(pc, channel);
-  for (char b : bytes) {
-    c.outBuffer.push_back(static_cast<uint8_t>(b));
+  // In pieces that end where one byte at a time would have filled the buffer (the buffer is
+  // always below its mark here), so the device is handed the same pieces.
+  while (!bytes.empty()) {
+    const size_t take = std::min(c.flushAt - c.outBuffer.size(), bytes.size());
+    const auto* first = reinterpret_cast<const uint8_t*>(bytes.data());
+    c.outBuffer.insert(c.outBuffer.end(), first, first + take);
+    bytes.remove_prefix(take);
     if (c.outBuffer.size() >= c.flushAt) DeliverAndMark(pc, c);
   }
 }

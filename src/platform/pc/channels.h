@@ -40,10 +40,22 @@ void OpenPathChannel(Pc& pc, int channel, const std::string& path, std::string_v
 // Makes a file that is already open (standard input) the channel's; `name` stands for it in
 // reports.
 void AttachFileChannel(Pc& pc, int channel, std::string_view name, std::unique_ptr<InputFile> file);
-// The next byte of the file; 0 once the end has been passed.
-uint8_t ReadRecord(Pc& pc, int channel);
+// The next byte of the file; 0 once the end has been passed. Inline while the buffer holds
+// bytes (a chart is read a byte at a time); RefillRecords reads the file on.
+uint8_t RefillRecords(Pc& pc, int channel);
+inline uint8_t ReadRecord(Pc& pc, int channel) {
+  if (channel >= 1 && channel < kChannelCount) {
+    Channel& c = pc.channels[channel];
+    if (c.inPos < c.inEnd) return c.inBuffer[c.inPos++];
+  }
+  return RefillRecords(pc, channel);
+}
 // True once a read has gone past the last byte of the file.
-bool PassedEndOfFile(const Pc& pc, int channel);
+inline bool PassedEndOfFile(const Pc& pc, int channel) {
+  if (channel < 1 || channel >= kChannelCount) return false;
+  const Channel& c = pc.channels[channel];
+  return c.open && c.atEnd;
+}
 
 // Opens a character device such as "LPT1" for writing, in raw mode.
 void OpenDeviceChannel(Pc& pc, int channel, std::string_view deviceName);

@@ -1,9 +1,15 @@
 #include "platform/pc/keyboard.h"
 
+#include <algorithm>
+
 #include "platform/pc/program_end.h"
 
 namespace picpress {
 namespace {
+
+constexpr Milliseconds kLookInterval{1};
+// The most calls between two readings of the clock.
+constexpr int kLongestStride = 4096;
 
 PcKey Taken(PcKey key) {
   if (key.ascii == kBreakKey) EndProgram(kExitInterrupted);
@@ -16,6 +22,24 @@ std::optional<PcKey> PollKey(Pc& pc) {
   std::optional<PcKey> key = pc.host.PollKey(pc.machine);
   if (!key) return std::nullopt;
   return Taken(*key);
+}
+
+std::optional<PcKey> LookAtTheClockForKey(Pc& pc) {
+  KeyLookPace& pace = pc.passLooks;
+  const Milliseconds now = pc.host.SystemClock().Now();
+  if (pace.lastLook && now - *pace.lastLook < kLookInterval) {
+    pace.stride = std::min(2 * pace.stride, kLongestStride);
+    pace.countdown = pace.stride;
+    return std::nullopt;
+  }
+  pace.lastLook = now;
+  pace.stride = 1;
+  pace.countdown = 1;
+  return PollKey(pc);
+}
+
+void MakeKeyLookDue(Pc& pc) {
+  pc.passLooks = KeyLookPace{};
 }
 
 PcKey WaitForKey(Pc& pc) {

@@ -1,10 +1,9 @@
 #include "platform/pc/line_input.h"
 
-#include <cmath>
-
 #include "platform/pc/console.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/number_forms.h"
+#include "platform/pc/numbers.h"
 
 namespace picpress {
 namespace {
@@ -70,9 +69,9 @@ NumericAnswer ParseNumericAnswer(std::string_view typed) {
   size_t rest = scan.end;
   while (rest < text.size() && IsBlank(text[rest])) ++rest;
   if (!scan.anyDigit || rest != text.size()) return {AnswerStatus::Redo, 0};
-  double rounded = std::nearbyint(scan.value);
-  if (scan.overflow || !(rounded >= -32768.0 && rounded <= 32767.0)) return {AnswerStatus::Overflow, 0};
-  return {AnswerStatus::Ok, static_cast<int16_t>(rounded)};
+  int16_t rounded = 0;
+  if (scan.overflow || !NearestFits(scan.value, rounded)) return {AnswerStatus::Overflow, 0};
+  return {AnswerStatus::Ok, rounded};
 }
 
 TextAnswer ParseTextAnswer(std::string_view typed) {

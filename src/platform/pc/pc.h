@@ -4,9 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/pc/clock.h"
 #include "platform/pc/host.h"
 #include "platform/pc/machine.h"
 
@@ -31,11 +33,19 @@ struct Channel {
 
 constexpr int kChannelCount = 4;
 
+// How the looks at the keyboard during a pass are paced (see PollKeyDuringPass).
+struct KeyLookPace {
+  std::optional<Milliseconds> lastLook;  // by the host's clock
+  int stride = 1;                        // calls from one reading of the clock to the next
+  int countdown = 0;
+};
+
 struct Pc {
   explicit Pc(Host& h) : host(h) { host.PowerOn(machine); }
   Host& host;
   Machine machine;
   std::array<Channel, kChannelCount> channels;
+  KeyLookPace passLooks;
 };
 
 }  // namespace picpress
