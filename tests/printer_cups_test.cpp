@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "child_process.h"
 #include "cups_scheduler.h"
 #include "loopback_listener.h"
 #include "platform/linux/cups_queue.h"
@@ -74,6 +75,23 @@ TEST_F(CupsQueue, EachChartIsARawJobThatReachesThePrinterByteForByte) {
       << jobs[0].size() << " + " << jobs[1].size() << " bytes of " << captured.printed["LPT1"].size();
   ASSERT_GT(jobs[0].size(), 5u);
   EXPECT_EQ(jobs[0].substr(jobs[0].size() - 5), kEsc + "*rB\f");
+}
+
+// The program loads libcups only when a queue is used: the real binary, from the command line.
+TEST_F(CupsQueue, TheCommandLineSendsAChartToAQueueByName) {
+  const std::string bar = (std::filesystem::path(PICPRESS_SOURCE_DIR) / "samples" / "BAR.PIC").string();
+  const ChildRun run =
+      RunBinary(PICPRESS_BINARY, {"print", "-p", "laserjet", "-o", std::string("cups:") + kQueue, bar});
+  EXPECT_EQ(run.ExitCode(), 0) << run.err;
+  const std::vector<std::string> jobs = printer.Ended(1, 30s);
+  ASSERT_EQ(jobs.size(), 1u) << scheduler->Log();
+  EXPECT_TRUE(jobs[0] == BarStream()) << jobs[0].size() << " bytes";
+
+  const ChildRun missing =
+      RunBinary(PICPRESS_BINARY, {"print", "-p", "laserjet", "-o", "cups:no-such-queue", bar});
+  EXPECT_EQ(missing.ExitCode(), 1);
+  EXPECT_EQ(missing.err,
+            "picpress: cups:no-such-queue (CUPS queue): not ready: The printer or class does not exist.\n");
 }
 
 TEST_F(CupsQueue, ThePortCheckPassesOnlyForAQueueThatExistsAcceptsJobsAndIsNotStopped) {

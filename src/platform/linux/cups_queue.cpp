@@ -1,12 +1,12 @@
 #include "platform/linux/cups_queue.h"
 
-#include <cups/cups.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/cups_library.h"
 #include "platform/linux/sigpipe_held_back.h"
 #include "platform/linux/waitable_device.h"
 
@@ -50,8 +50,8 @@ bool Failed(ipp_status_t status) {
   return status >= IPP_STATUS_REDIRECTION_OTHER_SITE;
 }
 
-std::string LastReason(const std::string& queue) {
-  return Label(queue) + ": " + cupsLastErrorString();
+std::string LastReason(const CupsLibrary& cups, const std::string& queue) {
+  return Label(queue) + ": " + cups.cupsLastErrorString();
 }
 
 // A scheduler that needs a password gets none: libcups would ask for one on the terminal.
@@ -64,15 +64,16 @@ int GiveUp(http_t*, void*) {
 }
 
 // A connection to the scheduler, or null with `error` filled (its reason without the queue).
-http_t* ConnectToScheduler(OsError& error) {
-  cupsSetPasswordCB2(NoPassword, nullptr);
-  const std::string server = cupsServer();
+http_t* ConnectToScheduler(const CupsLibrary& cups, OsError& error) {
+  cups.cupsSetPasswordCB2(NoPassword, nullptr);
+  const std::string server = cups.cupsServer();
   // Made without connecting first, so that a failed connection still has its errno to give.
-  http_t* http = httpConnect2(server.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
+  http_t* http = cups.httpConnect2(server.c_str(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(),
+                                   1, 0, nullptr);
   int err = http == nullptr ? ENOENT : 0;
-  if (http != nullptr && httpReconnect2(http, kSchedulerConnectMs, nullptr) != 0) {
-    err = httpError(http) != 0 ? httpError(http) : ECONNREFUSED;
-    httpClose(http);
+  if (http != nullptr && cups.httpReconnect2(http, kSchedulerConnectMs, nullptr) != 0) {
+    err = cups.httpError(http) != 0 ? cups.httpError(http) : ECONNREFUSED;
+    cups.httpClose(http);
     http = nullptr;
   }
   if (http == nullptr) {
@@ -83,25 +84,27 @@ http_t* ConnectToScheduler(OsError& error) {
     error = {EHOSTDOWN, "no CUPS scheduler at " + server + " (" + std::strerror(err) + ")"};
     return nullptr;
   }
-  httpSetTimeout(http, kSchedulerPatienceSeconds, GiveUp, nullptr);
+  cups.httpSetTimeout(http, kSchedulerPatienceSeconds, GiveUp, nullptr);
   return http;
 }
 
-ipp_t* QueueRequest(ipp_op_t operation, const std::string& queue) {
-  ipp_t* request = ippNewRequest(operation);
+ipp_t* QueueRequest(const CupsLibrary& cups, ipp_op_t operation, const std::string& queue) {
+  ipp_t* request = cups.ippNewRequest(operation);
   char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                   "/printers/%s", queue.c_str());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
+                        "/printers/%s", queue.c_str());
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                    cups.cupsUser());
   return request;
 }
 
 class CupsJob : public WaitableDevice {
  public:
-  CupsJob(http_t* http, std::string queue) : http_(http), queue_(std::move(queue)) {}
+  CupsJob(const CupsLibrary& cups, http_t* http, std::string queue)
+      : cups_(cups), http_(http), queue_(std::move(queue)) {}
   ~CupsJob() override {
-    if (http_ != nullptr) httpClose(http_);
+    if (http_ != nullptr) cups_.httpClose(http_);
   }
   CupsJob(const CupsJob&) = delete;
   CupsJob& operator=(const CupsJob&) = delete;
@@ -112,9 +115,9 @@ class CupsJob : public WaitableDevice {
       return -1;
     }
     SigpipeHeldBack held;
-    if (cupsWriteRequestData(http_, reinterpret_cast<const char*>(bytes), n) != HTTP_STATUS_CONTINUE) {
+    if (cups_.cupsWriteRequestData(http_, reinterpret_cast<const char*>(bytes), n) != HTTP_STATUS_CONTINUE) {
       failed_ = true;
-      error = {ErrnoFor(cupsLastError()), LastReason(queue_)};
+      error = {ErrnoFor(cups_.cupsLastError()), LastReason(cups_, queue_)};
       return -1;
     }
     return static_cast<int64_t>(n);
@@ -127,13 +130,13 @@ class CupsJob : public WaitableDevice {
     bool ok = true;
     if (!failed_) {
       SigpipeHeldBack held;
-      const ipp_status_t status = cupsFinishDocument(http, queue_.c_str());
+      const ipp_status_t status = cups_.cupsFinishDocument(http, queue_.c_str());
       if (Failed(status)) {
-        error = {ErrnoFor(status), LastReason(queue_)};
+        error = {ErrnoFor(status), LastReason(cups_, queue_)};
         ok = false;
       }
     }
-    httpClose(http);
+    cups_.httpClose(http);
     return ok;
   }
 
@@ -142,23 +145,24 @@ class CupsJob : public WaitableDevice {
 
   bool Start(int jobId, OsError& error) {
     SigpipeHeldBack held;
-    if (cupsStartDocument(http_, queue_.c_str(), jobId, "picpress", CUPS_FORMAT_RAW, 1) ==
+    if (cups_.cupsStartDocument(http_, queue_.c_str(), jobId, "picpress", CUPS_FORMAT_RAW, 1) ==
         HTTP_STATUS_CONTINUE)
       return true;
-    error = {ErrnoFor(cupsLastError()), LastReason(queue_)};
+    error = {ErrnoFor(cups_.cupsLastError()), LastReason(cups_, queue_)};
     // The job has no document now: take it back rather than leave it waiting for one.
     failed_ = true;
-    httpClose(http_);
+    cups_.httpClose(http_);
     http_ = nullptr;
     OsError ignored;
-    if (http_t* again = ConnectToScheduler(ignored)) {
-      cupsCancelJob2(again, queue_.c_str(), jobId, 0);
-      httpClose(again);
+    if (http_t* again = ConnectToScheduler(cups_, ignored)) {
+      cups_.cupsCancelJob2(again, queue_.c_str(), jobId, 0);
+      cups_.httpClose(again);
     }
     return false;
   }
 
  private:
+  const CupsLibrary& cups_;
   http_t* http_;
   std::string queue_;
   bool failed_ = false;
@@ -167,59 +171,73 @@ class CupsJob : public WaitableDevice {
 }  // namespace
 
 ReachCheck CheckCupsQueue(const std::string& queue) {
+  std::string why;
+  const CupsLibrary* library = LoadCupsLibrary(why);
+  if (library == nullptr) return {false, why};
+  const CupsLibrary& cups = *library;
   OsError error;
-  http_t* http = ConnectToScheduler(error);
+  http_t* http = ConnectToScheduler(cups, error);
   if (http == nullptr) return {false, error.reason};
-  ipp_t* request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
+  ipp_t* request = QueueRequest(cups, IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
   static const char* const kWanted[] = {"printer-state", "printer-state-message",
                                         "printer-is-accepting-jobs"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, kWanted);
+  cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
+                     kWanted);
   ReachCheck check;
   ipp_t* response;
   {
     SigpipeHeldBack held;
-    response = cupsDoRequest(http, request, "/");
+    response = cups.cupsDoRequest(http, request, "/");
   }
-  if (response == nullptr || Failed(cupsLastError())) {
-    check.reason = cupsLastErrorString();
+  if (response == nullptr || Failed(cups.cupsLastError())) {
+    check.reason = cups.cupsLastErrorString();
   } else {
-    ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
-    ipp_attribute_t* message = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT);
-    ipp_attribute_t* accepting = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-    const char* words = message != nullptr ? ippGetString(message, 0, nullptr) : nullptr;
+    ipp_attribute_t* state = cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+    ipp_attribute_t* message = cups.ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT);
+    ipp_attribute_t* accepting =
+        cups.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    const char* words = message != nullptr ? cups.ippGetString(message, 0, nullptr) : nullptr;
     const std::string because = words != nullptr && *words != '\0' ? std::string(" (") + words + ")" : "";
-    if (state != nullptr && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED)
+    if (state != nullptr && cups.ippGetInteger(state, 0) == IPP_PSTATE_STOPPED)
       check.reason = "the queue is stopped" + because;
-    else if (accepting == nullptr || !ippGetBoolean(accepting, 0))
+    else if (accepting == nullptr || !cups.ippGetBoolean(accepting, 0))
       check.reason = "the queue does not accept jobs";
     else
       check.ready = true;
   }
-  ippDelete(response);
-  httpClose(http);
+  cups.ippDelete(response);
+  cups.httpClose(http);
   return check;
 }
 
 std::unique_ptr<OutputDevice> OpenCupsQueue(const std::string& queue, OsError& error) {
-  http_t* http = ConnectToScheduler(error);
+  std::string why;
+  const CupsLibrary* library = LoadCupsLibrary(why);
+  if (library == nullptr) {
+    error = {ENOSYS, Label(queue) + ": " + why};
+    return nullptr;
+  }
+  const CupsLibrary& cups = *library;
+  http_t* http = ConnectToScheduler(cups, error);
   if (http == nullptr) {
     error.reason = Label(queue) + ": " + error.reason;
     return nullptr;
   }
-  auto job = std::make_unique<CupsJob>(http, queue);
-  ipp_t* request = QueueRequest(IPP_OP_CREATE_JOB, queue);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, "picpress");
+  auto job = std::make_unique<CupsJob>(cups, http, queue);
+  ipp_t* request = QueueRequest(cups, IPP_OP_CREATE_JOB, queue);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, "picpress");
   ipp_t* response;
   {
     SigpipeHeldBack held;
-    response = cupsDoRequest(http, request, "/");
+    response = cups.cupsDoRequest(http, request, "/");
   }
-  ipp_attribute_t* id = response != nullptr ? ippFindAttribute(response, "job-id", IPP_TAG_INTEGER) : nullptr;
-  const int jobId = id != nullptr ? ippGetInteger(id, 0) : 0;
-  const ipp_status_t status = cupsLastError();
-  ippDelete(response);
+  ipp_attribute_t* id =
+      response != nullptr ? cups.ippFindAttribute(response, "job-id", IPP_TAG_INTEGER) : nullptr;
+  const int jobId = id != nullptr ? cups.ippGetInteger(id, 0) : 0;
+  const ipp_status_t status = cups.cupsLastError();
+  cups.ippDelete(response);
   if (Failed(status)) {
-    error = {ErrnoFor(status), LastReason(queue)};
+    error = {ErrnoFor(status), LastReason(cups, queue)};
     return nullptr;
   }
   if (jobId <= 0) {

@@ -1,0 +1,48 @@
+#pragma once
+// libcups, loaded the first time a CUPS queue is used rather than at every start: with the
+// libraries it brings along (TLS, Kerberos, zeroconf, ...) it was most of the program's start-up
+// time and memory, and most runs never print to a queue.
+#include <cups/cups.h>
+
+#include <string>
+
+namespace picpress {
+
+// The calls picpress makes into libcups, by their own names.
+struct CupsLibrary {
+  decltype(&::cupsCancelJob2) cupsCancelJob2;
+  decltype(&::cupsDoRequest) cupsDoRequest;
+  decltype(&::cupsEncryption) cupsEncryption;
+  decltype(&::cupsFinishDocument) cupsFinishDocument;
+  decltype(&::cupsLastError) cupsLastError;
+  decltype(&::cupsLastErrorString) cupsLastErrorString;
+  decltype(&::cupsServer) cupsServer;
+  decltype(&::cupsSetPasswordCB2) cupsSetPasswordCB2;
+  decltype(&::cupsStartDocument) cupsStartDocument;
+  decltype(&::cupsUser) cupsUser;
+  decltype(&::cupsWriteRequestData) cupsWriteRequestData;
+  decltype(&::httpAssembleURIf) httpAssembleURIf;
+  decltype(&::httpClose) httpClose;
+  decltype(&::httpConnect2) httpConnect2;
+  decltype(&::httpError) httpError;
+  decltype(&::httpReconnect2) httpReconnect2;
+  decltype(&::httpSetTimeout) httpSetTimeout;
+  decltype(&::ippAddString) ippAddString;
+  decltype(&::ippAddStrings) ippAddStrings;
+  decltype(&::ippDelete) ippDelete;
+  decltype(&::ippFindAttribute) ippFindAttribute;
+  decltype(&::ippGetBoolean) ippGetBoolean;
+  decltype(&::ippGetInteger) ippGetInteger;
+  decltype(&::ippGetString) ippGetString;
+  decltype(&::ippNewRequest) ippNewRequest;
+  decltype(&::ippPort) ippPort;
+};
+
+// The soname loaded: the one Debian's libcups2 installs.
+constexpr const char* kCupsLibraryName = "libcups.so.2";
+
+// The library, loaded once and kept for the rest of the run; null with `why` filled when it is
+// not installed or lacks one of the calls.
+const CupsLibrary* LoadCupsLibrary(std::string& why);
+
+}  // namespace picpress
