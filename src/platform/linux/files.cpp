@@ -82,9 +82,12 @@ std::unique_ptr<InputFile> LinuxStandardInput() {
 }
 
 std::string LinuxReadWholeFile(const std::string& path) {
+  // The system's own small files are never FIFOs: a plain open, without the two calls that
+  // make a chart's open safe against one.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
   OsError error;
-  std::unique_ptr<InputFile> file = LinuxOpenInputFile(path, error);
-  if (!file) return {};
+  auto file = std::make_unique<LinuxInputFile>(fd);
   std::string bytes;
   uint8_t buffer[4096];
   for (int64_t n; (n = file->Read(buffer, sizeof buffer, error)) > 0;)

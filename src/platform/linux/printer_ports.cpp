@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/linux/cups_queue.h"
 #include "platform/linux/network_printer.h"
@@ -125,10 +126,17 @@ PortCondition InspectRemote(PortCondition c, const PortTarget& target, bool tabl
   return c;
 }
 
+// Only a pipe or a socket raises SIGPIPE when its reader has gone; holding the signal back costs
+// four system calls a write, which a file or a device is spared.
+bool MayRaiseSigpipe(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
 class LinuxPrinterDevice : public WaitableDevice {
  public:
   LinuxPrinterDevice(int fd, std::string path, bool parallelPrinter)
-      : fd_(fd), path_(std::move(path)), parallelPrinter_(parallelPrinter) {}
+      : fd_(fd), path_(std::move(path)), parallelPrinter_(parallelPrinter), mayRaiseSigpipe_(MayRaiseSigpipe(fd)) {}
   ~LinuxPrinterDevice() override {
     if (fd_ < 0) return;
     if (raw_) ::tcsetattr(fd_, TCSANOW, &saved_);
@@ -171,7 +179,8 @@ class LinuxPrinterDevice : public WaitableDevice {
       error = {EBADF, Reason(path_, EBADF)};
       return -1;
     }
-    SigpipeHeldBack held;
+    std::optional<SigpipeHeldBack> held;
+    if (mayRaiseSigpipe_) held.emplace();
     size_t taken = 0;
     while (taken < n) {
       ssize_t w = ::write(fd_, bytes + taken, n - taken);
@@ -244,6 +253,7 @@ class LinuxPrinterDevice : public WaitableDevice {
   int fd_;
   std::string path_;
   bool parallelPrinter_;
+  bool mayRaiseSigpipe_;
   bool raw_ = false;
   struct termios saved_ {};
   bool abortSet_ = false;
