@@ -136,7 +136,10 @@ bool MayRaiseSigpipe(int fd) {
 class LinuxPrinterDevice : public WaitableDevice {
  public:
   LinuxPrinterDevice(int fd, std::string path, bool parallelPrinter)
-      : fd_(fd), path_(std::move(path)), parallelPrinter_(parallelPrinter), mayRaiseSigpipe_(MayRaiseSigpipe(fd)) {}
+      : fd_(fd),
+        path_(std::move(path)),
+        parallelPrinter_(parallelPrinter),
+        mayRaiseSigpipe_(MayRaiseSigpipe(fd)) {}
   ~LinuxPrinterDevice() override {
     if (fd_ < 0) return;
     if (raw_) ::tcsetattr(fd_, TCSANOW, &saved_);
