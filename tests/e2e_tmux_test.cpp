@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -307,17 +306,6 @@ class HeldFifo {
 bool Ended(pid_t pid) {
   std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
   return stat.empty() || stat.substr(stat.rfind(')') + 2, 1) == "Z";
-}
-
-// The CPU time the process has used, in clock ticks.
-long CpuTicks(pid_t pid) {
-  std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
-  std::stringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  long ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i)
-    if (i == 14 || i == 15) ticks += std::stol(field);  // utime, stime
-  return ticks;
 }
 
 // The printer is a FIFO that nobody reads: once it is full, picpress waits for it with the

@@ -58,4 +58,14 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
   return bytes.str();
 }
 
+long CpuTicks(int pid) {
+  std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  std::stringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i == 14 || i == 15) ticks += std::stol(field);  // utime, stime
+  return ticks;
+}
+
 }  // namespace picpress::test

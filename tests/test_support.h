@@ -47,5 +47,7 @@ std::string PicFile(const std::string& commands);
 std::vector<std::string> Lines(const std::string& screen);
 // The file's bytes; empty when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& path);
+// The CPU time (user and system) a process has used, in clock ticks, from /proc/PID/stat.
+long CpuTicks(int pid);
 
 }  // namespace picpress::test

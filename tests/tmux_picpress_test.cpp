@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,18 +129,9 @@ TEST_F(TmuxTest, WaitsWithoutSpinningAndEndsOnSigterm) {
   ASSERT_TRUE(pane.WaitFor(kFirstQuestion)) << pane.Screen();
   pid_t pid = pane.ProgramPid();
   ASSERT_GT(pid, 0);
-  auto cpuTicks = [pid] {
-    std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
-    std::stringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-      if (i == 14 || i == 15) ticks += std::stol(field);  // utime, stime
-    return ticks;
-  };
-  long before = cpuTicks();
+  long before = CpuTicks(pid);
   std::this_thread::sleep_for(400ms);
-  EXPECT_LE(cpuTicks() - before, 3) << "busy while waiting for a key";
+  EXPECT_LE(CpuTicks(pid) - before, 3) << "busy while waiting for a key";
 
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   ASSERT_TRUE(pane.WaitFor("EXIT=")) << pane.Screen();

@@ -137,19 +137,14 @@ class BatchHost : public LinuxHost {
   PrinterWait WaitForPrinter(const Machine&, OutputDevice& device,
                              std::optional<Milliseconds> deadline) override {
     const PrinterReadiness readiness = ReadinessOf(UnderlyingDevice(device));
-    const Milliseconds lookAgainAt = clock_.Now() + readiness.lookAgain;
+    const PrinterWaitTimes times(readiness, clock_.Now(), deadline);
     const int wake = signals_ != nullptr && !deadline ? signals_->WakeDescriptor() : -1;
     for (;;) {
       if (!deadline && signals_ != nullptr && signals_->EndSignal() != 0) return PrinterWait::Key;
       const Milliseconds now = clock_.Now();
-      if (deadline && now >= *deadline) return PrinterWait::Deadline;
-      if (readiness.descriptor < 0 && now >= lookAgainAt) return PrinterWait::Ready;
-      Milliseconds timeout = Milliseconds::max();
-      if (deadline) timeout = *deadline - now;
-      if (readiness.descriptor < 0) timeout = std::min(timeout, lookAgainAt - now);
+      if (std::optional<PrinterWait> over = times.Over(now)) return *over;
       pollfd fds[2] = {{wake, POLLIN, 0}, {readiness.descriptor, POLLOUT, 0}};
-      const int ready =
-          ::poll(fds, 2, timeout == Milliseconds::max() ? -1 : static_cast<int>(timeout.count()));
+      const int ready = ::poll(fds, 2, times.PollTimeout(now));
       if (ready > 0 && fds[1].revents != 0) return PrinterWait::Ready;
     }
   }

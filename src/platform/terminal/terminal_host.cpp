@@ -203,24 +203,20 @@ class TerminalHost : public LinuxHost {
   PrinterWait WaitForPrinter(const Machine& machine, OutputDevice& device,
                              std::optional<Milliseconds> deadline) override {
     const PrinterReadiness readiness = ReadinessOf(device);
-    const Milliseconds lookAgainAt = clock_.Now() + readiness.lookAgain;
+    const PrinterWaitTimes times(readiness, clock_.Now(), deadline);
     for (;;) {
       if (pace_.Due()) Present(machine);
       const bool keysEnd = !deadline;
       if (keysEnd && (keys_.Ready() || endNews_ || terminalGone_)) return PrinterWait::Key;
       const Milliseconds now = clock_.Now();
-      if (deadline && now >= *deadline) return PrinterWait::Deadline;
-      if (readiness.descriptor < 0 && now >= lookAgainAt) return PrinterWait::Ready;
-      Milliseconds timeout = Milliseconds::max();
-      if (deadline) timeout = *deadline - now;
-      if (readiness.descriptor < 0) timeout = std::min(timeout, lookAgainAt - now);
-      std::optional<Milliseconds> escLeft = keys_.WaitLeft();
-      if (keysEnd && escLeft) timeout = std::min(timeout, *escLeft);
+      if (std::optional<PrinterWait> over = times.Over(now)) return *over;
+      // A lone Esc waiting for the rest of a sequence becomes a key when its time is up.
+      const std::optional<Milliseconds> escLeft = keysEnd ? keys_.WaitLeft() : std::nullopt;
       // Without the terminal in the poll, keys stay in the terminal's own queue.
       pollfd fds[3] = {{signals_->WakeDescriptor(), POLLIN, 0},
                        {keysEnd ? STDIN_FILENO : -1, POLLIN, 0},
                        {readiness.descriptor, POLLOUT, 0}};
-      int ready = ::poll(fds, 3, timeout == Milliseconds::max() ? -1 : static_cast<int>(timeout.count()));
+      int ready = ::poll(fds, 3, times.PollTimeout(now, escLeft));
       if (ready <= 0) continue;
       if (fds[0].revents != 0) {
         SignalNews news = signals_->Take();
