@@ -16,7 +16,31 @@ namespace {
 
 constexpr Milliseconds kProgressPace{200};
 
+void EndOnSignal(const BatchSignals* signals) {
+  if (signals != nullptr && signals->EndSignal() != 0) EndProgram(128 + signals->EndSignal());
+}
+
+// A read that a signal cut short ends the run with the signal's code, not as a refused read.
+class SignalEndedInput : public InputFile {
+ public:
+  SignalEndedInput(std::unique_ptr<InputFile> inner, const BatchSignals& signals)
+      : inner_(std::move(inner)), signals_(signals) {}
+  int64_t Read(uint8_t* buffer, size_t n, OsError& error) override {
+    const int64_t got = inner_->Read(buffer, n, error);
+    if (got < 0) EndOnSignal(&signals_);
+    return got;
+  }
+
+ private:
+  std::unique_ptr<InputFile> inner_;
+  const BatchSignals& signals_;
+};
+
 }  // namespace
+
+std::unique_ptr<InputFile> EndingOnSignal(std::unique_ptr<InputFile> file, const BatchSignals& signals) {
+  return std::make_unique<SignalEndedInput>(std::move(file), signals);
+}
 
 void MessageStream::Write(std::string_view text) {
   if (text.empty()) return;
@@ -149,6 +173,15 @@ class BatchHost : public LinuxHost {
     }
   }
 
+  // A chart's open waits for a FIFO's writer, as cat's does; that wait and the reads of a
+  // silent pipe end on a signal.
+  std::unique_ptr<InputFile> OpenInputFile(const std::string& path, OsError& error) override {
+    std::unique_ptr<InputFile> file = LinuxOpenChartInput(path, WakeDescriptor(), error);
+    TakeSignal();
+    if (!file || signals_ == nullptr) return file;
+    return EndingOnSignal(std::move(file), *signals_);
+  }
+
   std::unique_ptr<OutputDevice> OpenPrinter(const std::string&, OsError& error) override {
     std::unique_ptr<OutputDevice> device = destination_.OpenForChart(error);
     if (!device || !settings_.showProgress || !destination_.Slow()) return device;
@@ -157,9 +190,8 @@ class BatchHost : public LinuxHost {
   }
 
  private:
-  void TakeSignal() {
-    if (signals_ != nullptr && signals_->EndSignal() != 0) EndProgram(128 + signals_->EndSignal());
-  }
+  void TakeSignal() { EndOnSignal(signals_); }
+  int WakeDescriptor() const { return signals_ != nullptr ? signals_->WakeDescriptor() : -1; }
 
   Destination& destination_;
   MessageStream& line_;

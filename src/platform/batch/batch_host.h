@@ -26,6 +26,9 @@ struct BatchHostSettings {
   bool showProgress = false;  // a line with the bytes sent to a slow destination, rewritten as they go
 };
 
+// A chart's input whose reads end the run (128 + n) when one was cut short by ending signal n.
+std::unique_ptr<InputFile> EndingOnSignal(std::unique_ptr<InputFile> file, const BatchSignals& signals);
+
 // `destination`, `messages` and `signals` (null for none) outlive the host.
 std::unique_ptr<Host> MakeBatchHost(Destination& destination, MessageStream& messages,
                                     const BatchSignals* signals, BatchHostSettings settings);

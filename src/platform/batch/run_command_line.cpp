@@ -58,7 +58,10 @@ int RunPrint(const PrintOptions& options) {
   settings.showProgress = options.verbosity != Verbosity::Quiet && ::isatty(STDERR_FILENO);
   PrintCommandIo io;
   for (const std::string& chart : options.charts)
-    if (chart == "-") io.standardInput = LinuxStandardInput();
+    if (chart == "-") {
+      if (std::unique_ptr<InputFile> input = LinuxStandardInput(signals.WakeDescriptor()))
+        io.standardInput = EndingOnSignal(std::move(input), signals);
+    }
   io.reportLine = [&messages](const std::string& line) { messages.WriteLine(line); };
 
   int status;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,62 @@ class LinuxInputFile : public InputFile {
  private:
   int fd_;
 };
+
+// Waits until `fd` has something to read (bytes, or its end) or `wake` is readable. False for
+// the wake.
+bool AwaitInput(int fd, int wake) {
+  for (;;) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, -1);
+    if (ready < 0 && errno != EINTR) return true;  // let the read tell what is wrong
+    if (ready <= 0) continue;
+    if (fds[1].revents != 0) return false;
+    if (fds[0].revents != 0) return true;
+  }
+}
+
+OsError Woken() {
+  return OsError{EINTR, std::strerror(EINTR)};
+}
+
+// A pipe, a FIFO or a device read with an eye on `wake`: a read that would wait for bytes ends
+// with EINTR once the wake descriptor is readable. The descriptor may be non-blocking (a FIFO
+// opened here) or blocking (standard input, whose flags other processes share).
+class WakeableInputFile : public InputFile {
+ public:
+  WakeableInputFile(int fd, int wake) : fd_(fd), wake_(wake) {}
+  ~WakeableInputFile() override { ::close(fd_); }
+  WakeableInputFile(const WakeableInputFile&) = delete;
+  WakeableInputFile& operator=(const WakeableInputFile&) = delete;
+
+  int64_t Read(uint8_t* buffer, size_t n, OsError& error) override {
+    for (;;) {
+      if (!AwaitInput(fd_, wake_)) {
+        error = Woken();
+        return -1;
+      }
+      const ssize_t got = ::read(fd_, buffer, n);
+      if (got >= 0) return got;
+      if (errno == EINTR || errno == EAGAIN) continue;
+      error = ErrnoError(errno);
+      return -1;
+    }
+  }
+
+ private:
+  int fd_;
+  int wake_;
+};
+
+bool IsRegular(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFifo(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+}
 
 }  // namespace
 
@@ -75,10 +132,34 @@ std::unique_ptr<InputFile> LinuxOpenInputFile(const std::string& path, OsError& 
   return std::make_unique<LinuxInputFile>(fd);
 }
 
-std::unique_ptr<InputFile> LinuxStandardInput() {
+std::unique_ptr<InputFile> LinuxOpenChartInput(const std::string& path, int wake, OsError& error) {
+  // Non-blocking, so that the open itself never waits; the wait for a FIFO's writer is the
+  // poll below, which the wake descriptor can end.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = ErrnoError(errno);
+    return nullptr;
+  }
+  if (IsRegular(fd)) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return std::make_unique<LinuxInputFile>(fd);
+  }
+  // A FIFO opened for reading without a writer reads as ended at once. Linux's poll reports it
+  // readable only once a writer has come (with bytes, or gone again: the end), which is the
+  // moment a blocking open would have returned.
+  if (IsFifo(fd) && !AwaitInput(fd, wake)) {
+    ::close(fd);
+    error = Woken();
+    return nullptr;
+  }
+  return std::make_unique<WakeableInputFile>(fd, wake);
+}
+
+std::unique_ptr<InputFile> LinuxStandardInput(int wake) {
   int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return nullptr;
-  return std::make_unique<LinuxInputFile>(fd);
+  if (wake < 0 || IsRegular(fd)) return std::make_unique<LinuxInputFile>(fd);
+  return std::make_unique<WakeableInputFile>(fd, wake);
 }
 
 std::string LinuxReadWholeFile(const std::string& path) {

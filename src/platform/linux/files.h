@@ -1,6 +1,7 @@
 #pragma once
-// Files and directories on Linux, for the terminal host: listing a directory, opening a file
-// for reading, and reading a small file whole.
+// Files and directories on Linux: listing a directory, opening a file for reading (as the
+// dialogue does, or as a command-line chart that a signal can interrupt), and reading a small
+// file whole.
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,9 +17,15 @@ bool LinuxListDirectory(const std::string& path, std::vector<DirectoryEntry>& en
 // writer, reads then wait as usual.
 std::unique_ptr<InputFile> LinuxOpenInputFile(const std::string& path, OsError& error);
 
-// Standard input as a file to read; it reads a copy of descriptor 0, which stays open. Null
-// when there is no standard input.
-std::unique_ptr<InputFile> LinuxStandardInput();
+// Opens `path` for reading as cat does: a FIFO's open waits for its writer. That wait, and
+// every read of a pipe or device that waits for bytes, also watches `wake` (readable once the
+// run should end): it then ends with the error EINTR. A regular file reads as it always does.
+std::unique_ptr<InputFile> LinuxOpenChartInput(const std::string& path, int wake, OsError& error);
+
+// Standard input as a file to read; it reads a copy of descriptor 0, which stays open. With a
+// `wake` descriptor (not -1), a read that waits for bytes ends with EINTR once it is readable.
+// Null when there is no standard input.
+std::unique_ptr<InputFile> LinuxStandardInput(int wake = -1);
 
 // The bytes of a small file such as /proc/meminfo: what could be read, "" when it cannot be
 // opened.
