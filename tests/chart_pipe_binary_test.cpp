@@ -91,6 +91,8 @@ TEST(ChartPipes, AnEndingSignalEndsEveryWaitWithItsCode) {
       {"a silent FIFO, SIGTERM", Wait::OnASilentFifo, SIGTERM, 2s},
       {"silent standard input, SIGTERM", Wait::OnSilentStandardInput, SIGTERM, 2s},
       {"silent standard input, SIGHUP", Wait::OnSilentStandardInput, SIGHUP, 2s},
+      // The check of a printer that never answers runs to its 2 s bound.
+      {"the port check, SIGINT", Wait::InThePortCheck, SIGINT, 4s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

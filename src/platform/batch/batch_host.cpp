@@ -184,6 +184,8 @@ class BatchHost : public LinuxHost {
 
   std::unique_ptr<OutputDevice> OpenPrinter(const std::string&, OsError& error) override {
     std::unique_ptr<OutputDevice> device = destination_.OpenForChart(error);
+    // A signal during the port check ends the run, whatever the check found.
+    TakeSignal();
     if (!device || !settings_.showProgress || !destination_.Slow()) return device;
     return std::make_unique<ProgressDevice>(std::move(device), destination_.Name(), line_, clock_,
                                             settings_.echoConsole);

@@ -48,6 +48,9 @@ int RunPrint(const PrintOptions& options) {
   BatchSignals signals;
   OsError error;
   std::unique_ptr<Destination> destination = OpenDestination(options, error);
+  // The port check may take its time (a network printer's bound): a signal that came during it
+  // ends the command with its code, whatever the check found.
+  if (signals.EndSignal() != 0) return 128 + signals.EndSignal();
   if (!destination) {
     messages.WriteLine("picpress: " + error.reason);
     return kExitChartFailed;
