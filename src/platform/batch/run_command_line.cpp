@@ -1,8 +1,13 @@
 #include "platform/batch/run_command_line.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "control/command_line.h"
 #include "control/print_command.h"
@@ -11,6 +16,7 @@
 #include "platform/batch/destination.h"
 #include "platform/linux/files.h"
 #include "platform/linux/port_listing.h"
+#include "platform/linux/port_target.h"
 #include "platform/linux/printer_ports.h"
 
 namespace picpress {
@@ -37,6 +43,43 @@ std::unique_ptr<Destination> OpenDestination(const PrintOptions& options, OsErro
   return OpenStandardOutputDestination(error);
 }
 
+// The file the bytes would go to, when it is a regular file that can be looked at now.
+std::optional<struct stat> OutputFile(const PrintOptions& options) {
+  struct stat st;
+  bool found = false;
+  switch (options.destination) {
+    case DestinationKind::File:
+      found = !NamesPrinter(options.outputPath) && ::stat(options.outputPath.c_str(), &st) == 0;
+      break;
+    case DestinationKind::Port: {
+      const std::string path =
+          LinuxPrinterPorts::FromEnvironment().PathFor(std::string("LPT") + options.port);
+      found = ParsePortTarget(path).kind == PortTargetKind::Path && ::stat(path.c_str(), &st) == 0;
+      break;
+    }
+    case DestinationKind::Unnamed:
+    case DestinationKind::StandardOutput:
+      found = ::fstat(STDOUT_FILENO, &st) == 0;
+      break;
+  }
+  if (!found || !S_ISREG(st.st_mode)) return std::nullopt;
+  return st;
+}
+
+// The first chart (as named) that is the very file the bytes would go to, "" when none is.
+// Printing a chart into itself would truncate it before it is read, or feed the printed bytes
+// back into the chart as it is read.
+std::string ChartThatIsTheOutput(const PrintOptions& options) {
+  const std::optional<struct stat> output = OutputFile(options);
+  if (!output) return {};
+  for (const std::string& chart : options.charts) {
+    struct stat st;
+    const int looked = chart == "-" ? ::fstat(STDIN_FILENO, &st) : ::stat(chart.c_str(), &st);
+    if (looked == 0 && st.st_dev == output->st_dev && st.st_ino == output->st_ino) return chart;
+  }
+  return {};
+}
+
 int RunPrint(const PrintOptions& options) {
   MessageStream messages;
   // Printer bytes on a terminal would only garble it: without a destination named, standard
@@ -45,6 +88,12 @@ int RunPrint(const PrintOptions& options) {
     return WrongCommand(messages,
                         "standard output is a terminal: name a destination (--output FILE, "
                         "--output - or --port N)");
+  // Before anything is opened for writing, so that the chart is left as it was.
+  const std::string itself = ChartThatIsTheOutput(options);
+  if (!itself.empty()) {
+    messages.WriteLine("picpress: " + itself + ": input file is output file");
+    return kExitChartFailed;
+  }
   BatchSignals signals;
   OsError error;
   std::unique_ptr<Destination> destination = OpenDestination(options, error);
