@@ -61,5 +61,27 @@ TEST(CommandOutput, AChartThatIsAlsoTheOutputIsRefusedBeforeAnythingIsWritten) {
   EXPECT_TRUE(ReadWholeFile(dir.path() / "out" / "chart.pic") != line);
 }
 
+TEST(CommandOutput, StandardOutputThatCannotBeWrittenIsAnErrorWithAMessage) {
+  struct Case {
+    const char* script;
+    const char* message;  // the start of what stderr says
+  } cases[] = {
+      {"\"$0\" --help >/dev/full", "picpress: write error: No space left on device\n"},
+      {"\"$0\" print --help >/dev/full", "picpress: write error: No space left on device\n"},
+      {"\"$0\" --version >/dev/full", "picpress: write error: No space left on device\n"},
+      {"\"$0\" ports >/dev/full", "picpress: write error: No space left on device\n"},
+      {"\"$0\" print -p fx -o - chart.pic >/dev/full", "picpress: chart.pic: Fatal error 61: Disk full"},
+      {"\"$0\" print -p laserjet chart.pic >/dev/full", "picpress: chart.pic: Fatal error 61: Disk full"},
+  };
+  TempDir dir;
+  dir.Write("chart.pic", ReadWholeFile(Sample("LINE.PIC")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ChildRun run = Shell(c.script, dir.path());
+    EXPECT_EQ(run.ExitCode(), 1);
+    EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace picpress::test

@@ -128,21 +128,34 @@ int RunPrint(const PrintOptions& options) {
   return status;
 }
 
+// What a command prints on standard output (its help, its version, the port listing). Output
+// that could not be written is the command's failure, as it is for coreutils.
+int PrintOut(const std::string& text) {
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      MessageStream messages;
+      messages.WriteLine(std::string("picpress: write error: ") + std::strerror(n < 0 ? errno : EIO));
+      return kExitChartFailed;
+    }
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args) {
   const Command command = ParseCommandLine(args);
-  MessageStream out{STDOUT_FILENO};
   switch (command.kind) {
     case CommandKind::Help:
-      out.Write(HelpText());
-      return 0;
+      return PrintOut(HelpText());
     case CommandKind::Version:
-      out.WriteLine(VersionText());
-      return 0;
+      return PrintOut(VersionText() + "\n");
     case CommandKind::Ports:
-      out.Write(PortListing(LinuxPrinterPorts::FromEnvironment()));
-      return 0;
+      return PrintOut(PortListing(LinuxPrinterPorts::FromEnvironment()));
     case CommandKind::Print:
       return RunPrint(command.print);
     case CommandKind::Dialogue:
