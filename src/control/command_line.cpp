@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "control/option_parser.h"
 #include "platform/pc/number_forms.h"
 #include "version.h"
 
@@ -62,29 +63,14 @@ std::vector<std::string_view> SplitAtCommas(std::string_view text) {
   }
 }
 
-struct OptionRule {
-  std::string_view longName;  // without the dashes
-  char shortName;             // 0: none
-  bool takesValue;
-};
-
-constexpr OptionRule kPrintOptions[] = {
+constexpr OptionSpec kPrintOptions[] = {
     {"printer", 'p', true}, {"resolution", 'r', true}, {"size", 's', true},    {"eject", 0, false},
     {"no-eject", 0, false}, {"output", 'o', true},     {"append", 'a', false}, {"port", 0, true},
-    {"quiet", 'q', false},  {"verbose", 'v', false},   {"help", 'h', false},
+    {"quiet", 'q', false},  {"verbose", 'v', false},   {"help", 'h', false},   {"version", 0, false},
 };
 
-const OptionRule* FindLong(std::string_view name) {
-  for (const OptionRule& rule : kPrintOptions)
-    if (rule.longName == name) return &rule;
-  return nullptr;
-}
-
-const OptionRule* FindShort(char name) {
-  for (const OptionRule& rule : kPrintOptions)
-    if (rule.shortName != 0 && rule.shortName == name) return &rule;
-  return nullptr;
-}
+// What `picpress ports` and the program itself take besides their words.
+constexpr OptionSpec kHelpAndVersion[] = {{"help", 'h', false}, {"version", 0, false}};
 
 Command Wrong(std::string error) {
   Command command;
@@ -101,9 +87,9 @@ struct Given {
 };
 
 // Applies one option; an error text when its value does not fit.
-std::optional<std::string> Apply(const OptionRule& rule, const std::string& value, PrintOptions& options,
+std::optional<std::string> Apply(const OptionSpec& spec, const std::string& value, PrintOptions& options,
                                  Given& given) {
-  const std::string_view name = rule.longName;
+  const std::string_view name = spec.longName;
   if (name == "printer") {
     const std::string v = Lower(value);
     if (v == "laserjet") {
@@ -148,52 +134,31 @@ std::optional<std::string> Apply(const OptionRule& rule, const std::string& valu
   return std::nullopt;
 }
 
+// --help or --version ends the reading there: a command line that asks for either is answered
+// whatever follows.
+std::optional<CommandKind> Asked(const FoundOption& option) {
+  if (option.spec->longName == "help") return CommandKind::Help;
+  if (option.spec->longName == "version") return CommandKind::Version;
+  return std::nullopt;
+}
+
 Command ParsePrint(const std::vector<std::string>& args) {
   Command command;
   command.kind = CommandKind::Print;
   PrintOptions& options = command.print;
   Given given;
-  bool optionsEnded = false;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-      options.charts.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    const OptionRule* rule = nullptr;
-    std::optional<std::string> value;
-    std::string shown = arg;
-    if (arg.starts_with("--")) {
-      const size_t equals = arg.find('=');
-      const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-      rule = FindLong(name);
-      if (equals != std::string::npos) value = arg.substr(equals + 1);
-      shown = "--" + name;
-      if (rule != nullptr && !rule->takesValue && value) return Wrong(shown + " takes no value");
-    } else {
-      rule = FindShort(arg[1]);
-      if (arg.size() > 2) {
-        if (rule == nullptr || !rule->takesValue) return Wrong("unknown option " + arg);
-        value = arg.substr(2);
-      }
-      shown = arg.substr(0, 2);
-    }
-    if (rule == nullptr) return Wrong("unknown option " + shown);
-    if (rule->longName == "help") {
-      command.kind = CommandKind::Help;
+  const ParsedOptions parsed = ParseOptions(kPrintOptions, args, 1);
+  // In the order given, so that the first thing that does not fit is the one reported.
+  for (const FoundOption& option : parsed.options) {
+    if (std::optional<CommandKind> asked = Asked(option)) {
+      command.kind = *asked;
       return command;
     }
-    if (rule->takesValue && !value) {
-      if (i + 1 >= args.size()) return Wrong(shown + " needs a value");
-      value = args[++i];
-    }
-    if (std::optional<std::string> error = Apply(*rule, value.value_or(""), options, given))
+    if (std::optional<std::string> error = Apply(*option.spec, option.value, options, given))
       return Wrong(*error);
   }
+  if (!parsed.error.empty()) return Wrong(parsed.error);
+  for (const Operand& operand : parsed.operands) options.charts.push_back(operand.text);
 
   if (options.printer == PrinterChoice::None) return Wrong("--printer laserjet, fx or lq is required");
   if (options.printer == PrinterChoice::Lq && given.resolution)
@@ -246,27 +211,31 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
   Command command;
   if (args.empty()) return command;
   const std::string& first = args[0];
-  if (first == "--help" || first == "-h") {
-    command.kind = CommandKind::Help;
-    return command;
-  }
-  if (first == "--version") {
-    command.kind = CommandKind::Version;
-    return command;
-  }
   if (first == "print") return ParsePrint(args);
   if (first == "ports") {
-    for (size_t i = 1; i < args.size(); ++i) {
-      if (args[i] == "--help" || args[i] == "-h") {
-        command.kind = CommandKind::Help;
+    const ParsedOptions parsed = ParseOptions(kHelpAndVersion, args, 1);
+    for (const FoundOption& option : parsed.options) {
+      if (std::optional<CommandKind> asked = Asked(option)) {
+        command.kind = *asked;
         return command;
       }
     }
-    if (args.size() > 1) return Wrong("ports takes no arguments, not '" + args[1] + "'");
+    // The first word that is neither: a word that does not fit, or an operand before it.
+    size_t extra = parsed.error.empty() ? args.size() : parsed.errorWord;
+    if (!parsed.operands.empty()) extra = std::min(extra, parsed.operands.front().word);
+    if (extra < args.size()) return Wrong("ports takes no arguments, not '" + args[extra] + "'");
     command.kind = CommandKind::Ports;
     return command;
   }
-  if (first.starts_with("-")) return Wrong("unknown option " + first);
+  if (first.starts_with("-") && first != "-") {
+    // The program's own options: the first word alone says what is asked.
+    const ParsedOptions parsed = ParseOptions(kHelpAndVersion, {first});
+    if (!parsed.options.empty()) {
+      command.kind = *Asked(parsed.options.front());
+      return command;
+    }
+    if (!parsed.error.empty()) return Wrong(parsed.error);
+  }
   return Wrong("unknown command '" + first + "'");
 }
 
@@ -311,6 +280,8 @@ std::string HelpText() {
              "  -v, --verbose                 also the pass's own lines on stderr\n"
              "With neither --output nor --port the bytes go to standard output, which must then not be\n"
              "a terminal. A chart named - is read from standard input.\n"
+             "Short options may be bundled (-qv, -pfx); a long option may be shortened while it stays\n"
+             "unique (--res lo) and takes its value as --opt=VALUE or --opt VALUE; -- ends the options.\n"
              "\n"
              "A chart that fails before it is sent is reported as \"picpress: CHART: <report>\" and\n"
              "sends nothing; the next chart still prints. A destination that fails ends the command.\n"

@@ -1,0 +1,49 @@
+#pragma once
+// Options on a command line as getopt_long reads them, over a table that each command declares:
+// bundled short options (-qv), a short option's value attached or in the next word (-pfx,
+// -p fx, -o-), long options abbreviated while they stay unique (--res lo), a long option's value
+// after '=' or in the next word (--out=FILE, --output FILE), operands anywhere among the options,
+// "-" an operand, and "--" ending the options. A pure function: words in, a record out.
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace picpress {
+
+// One option a command takes.
+struct OptionSpec {
+  std::string_view longName;  // without the dashes; every option has one
+  char shortName = 0;         // 0: none
+  bool takesValue = false;
+};
+
+// One option found, in the order given.
+struct FoundOption {
+  const OptionSpec* spec = nullptr;  // into the command's table
+  std::string value;                 // for an option that takes one ("" may be given: --output=)
+  size_t word = 0;                   // the index of the word that named it
+};
+
+struct Operand {
+  std::string text;
+  size_t word = 0;
+};
+
+struct ParsedOptions {
+  std::vector<FoundOption> options;  // those before the first word that does not fit
+  std::vector<Operand> operands;     // likewise
+  // Why a word does not fit, without the program's name: "unknown option --colour",
+  // "ambiguous option --p: --printer or --port", "-p needs a value", "--eject takes no value".
+  // Empty when every word fits; the reading stops at the first that does not.
+  std::string error;
+  size_t errorWord = 0;
+};
+
+// Reads words[first..]. A long option's name in the messages is its whole name, as the table
+// has it; a short one's is as given ("-x").
+ParsedOptions ParseOptions(std::span<const OptionSpec> table, const std::vector<std::string>& words,
+                           size_t first = 0);
+
+}  // namespace picpress
