@@ -28,7 +28,7 @@ if command -v groff >/dev/null 2>&1; then
 fi
 
 version=$(sed -n 's/^project(picpress VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ "$("$stage/usr/bin/picpress" --version)" = "picpress $version" ] || fail "picpress --version does not say $version"
+[ "$("$stage/usr/bin/picpress" --version | head -n 1)" = "picpress $version" ] || fail "picpress --version does not say $version"
 [ "$("$stage/usr/bin/picpress-preview" --version)" = "picpress-preview $version" ] ||
   fail "picpress-preview --version does not say $version"
 

@@ -64,7 +64,18 @@ TEST(PicpressBinary, HelpVersionAndPortsNeedNoTerminal) {
 
   ChildRun version = Picpress({"--version"});
   EXPECT_EQ(version.ExitCode(), 0);
-  EXPECT_EQ(version.out, std::string("picpress ") + kVersion + "\n");
+  // The version line, then the copyright and the licence as coreutils print them.
+  std::vector<std::string> versionLines = Lines(version.out);
+  ASSERT_EQ(versionLines.size(), 4u) << version.out;
+  EXPECT_EQ(versionLines[0], std::string("picpress ") + kVersion);
+  EXPECT_EQ(versionLines[1].rfind("Copyright (C) 2026 ", 0), 0u) << versionLines[1];
+  EXPECT_EQ(versionLines[2].rfind("License: ", 0), 0u) << versionLines[2];
+  EXPECT_EQ(versionLines[3], "There is NO WARRANTY, to the extent permitted by law.");
+  EXPECT_EQ(version.err, "");
+  for (const std::vector<std::string>& asked : {std::vector<std::string>{"print", "--version"},
+                                                {"print", "-p", "fx", "--vers", "x.pic"},
+                                                {"ports", "--version"}})
+    EXPECT_EQ(Picpress(asked).out, version.out) << asked.back();
   ChildRun preview = RunBinary(PICPRESS_PREVIEW_BINARY, {"--version"});
   EXPECT_EQ(preview.ExitCode(), 0);
   EXPECT_EQ(preview.out, std::string("picpress-preview ") + kVersion + "\n");

@@ -297,4 +297,13 @@ std::string VersionText() {
   return std::string("picpress ") + kVersion;
 }
 
+std::string VersionNotice() {
+  // The repository declares no licence yet: the line says so instead of naming one.
+  return VersionText() +
+         "\n"
+         "Copyright (C) 2026 the picpress developers\n"
+         "License: as stated in the copyright file distributed with this copy.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 }  // namespace picpress

@@ -61,5 +61,7 @@ std::string UsageLine();
 std::string HelpText();
 // "picpress 1.0.0".
 std::string VersionText();
+// What --version prints: the version line, the copyright and the licence, each ending its line.
+std::string VersionNotice();
 
 }  // namespace picpress

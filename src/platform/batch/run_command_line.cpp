@@ -153,7 +153,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
     case CommandKind::Help:
       return PrintOut(HelpText());
     case CommandKind::Version:
-      return PrintOut(VersionText() + "\n");
+      return PrintOut(VersionNotice());
     case CommandKind::Ports:
       return PrintOut(PortListing(LinuxPrinterPorts::FromEnvironment()));
     case CommandKind::Print:
