@@ -17,7 +17,8 @@ DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 
 for file in bin/picpress bin/picpress-preview bin/picpress-make-samples \
   share/man/man1/picpress.1.gz share/man/man1/picpress-preview.1.gz \
-  share/doc/picpress/README.md share/doc/picpress/samples/BAR.PIC; do
+  share/doc/picpress/README.md share/doc/picpress/samples/BAR.PIC \
+  share/bash-completion/completions/picpress; do
   [ -f "$stage/usr/$file" ] || fail "not installed: /usr/$file"
 done
 if command -v groff >/dev/null 2>&1; then
