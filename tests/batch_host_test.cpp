@@ -5,7 +5,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "platform/pc/console.h"
 #include "platform/pc/program_end.h"
@@ -132,6 +135,53 @@ TEST(BatchHost, AnEndingSignalEndsTheRunAtTheNextLook) {
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exitCode, 128 + SIGHUP);
     EXPECT_EQ(end.fatalNumber, 0);
+  }
+}
+
+// A port check that a signal interrupts: the check then fails, as a check cut short does.
+class InterruptedCheck : public KeptDestination {
+ public:
+  InterruptedCheck() : KeptDestination(false) {}
+  std::unique_ptr<OutputDevice> OpenForChart(OsError& error) override {
+    ::raise(SIGTERM);
+    error = {ENODEV, "not ready: Interrupted system call"};
+    return nullptr;
+  }
+};
+
+TEST(BatchHost, ASignalDuringAPortCheckOrAChartsOpenEndsTheRunWithItsCode) {
+  struct Case {
+    const char* what;
+    std::function<void(Host&, const std::string&)> act;
+  } cases[] = {
+      {"the port check before a chart",
+       [](Host& host, const std::string&) {
+         OsError error;
+         host.OpenPrinter("LPT1", error);
+       }},
+      {"the open of a FIFO with no writer",
+       [](Host& host, const std::string& fifo) {
+         ::raise(SIGTERM);
+         OsError error;
+         host.OpenInputFile(fifo, error);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string fifo = (dir.path() / "chart.pic").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    InterruptedCheck destination;
+    Messages messages;
+    BatchSignals signals;
+    std::unique_ptr<Host> host = MakeBatchHost(destination, messages.stream, &signals, {});
+    try {
+      c.act(*host, fifo);
+      ADD_FAILURE() << "the run went on";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.exitCode, 128 + SIGTERM);
+      EXPECT_EQ(end.fatalNumber, 0) << end.report;
+    }
   }
 }
 
