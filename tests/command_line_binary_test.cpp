@@ -114,6 +114,8 @@ TEST(PicpressBinary, AWrongCommandLineExitsTwoWithAUsageLineBeforeAnythingIsWrit
       {{"print", "-p", "fx", "--landscape", "-o", out, Sample("BAR.PIC")},
        "picpress: unknown option --landscape"},
       {{"frobnicate"}, "picpress: unknown command 'frobnicate'"},
+      {{"print", "--p", "fx", "-o", out, Sample("BAR.PIC")},
+       "picpress: ambiguous option --p: --printer or --port"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
