@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +136,45 @@ std::string PrivateCupsScheduler::AddRawQueue(const std::string& queue, uint16_t
   const std::string uri = "socket://127.0.0.1:" + std::to_string(port) + "/?waiteof=false&snmp=false";
   const CupsCommand added = Run({"lpadmin", "-p", queue, "-E", "-v", uri, "-m", "raw"});
   return added.exitCode == 0 ? "" : "lpadmin: " + added.output;
+}
+
+std::vector<std::string> PrivateCupsScheduler::JobStates() const {
+  std::vector<std::string> states;
+  http_t* http =
+      httpConnect2(Socket().c_str(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+  if (http == nullptr) return {"no connection to the scheduler"};
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs2(http, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+  std::sort(jobs, jobs + std::max(count, 0),
+            [](const cups_job_t& a, const cups_job_t& b) { return a.id < b.id; });
+  for (int i = 0; i < count; ++i) {
+    switch (jobs[i].state) {
+      case IPP_JSTATE_PENDING:
+        states.push_back("pending");
+        break;
+      case IPP_JSTATE_HELD:
+        states.push_back("held");
+        break;
+      case IPP_JSTATE_PROCESSING:
+        states.push_back("processing");
+        break;
+      case IPP_JSTATE_STOPPED:
+        states.push_back("stopped");
+        break;
+      case IPP_JSTATE_CANCELED:
+        states.push_back("canceled");
+        break;
+      case IPP_JSTATE_ABORTED:
+        states.push_back("aborted");
+        break;
+      case IPP_JSTATE_COMPLETED:
+        states.push_back("completed");
+        break;
+    }
+  }
+  cupsFreeJobs(count, jobs);
+  httpClose(http);
+  return states;
 }
 
 std::string PrivateCupsScheduler::Log() const {
