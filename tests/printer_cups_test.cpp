@@ -18,6 +18,7 @@
 #include "cups_scheduler.h"
 #include "loopback_listener.h"
 #include "platform/linux/cups_queue.h"
+#include "platform/linux/port_listing.h"
 #include "platform/linux/printer_ports.h"
 #include "port_run_support.h"
 #include "printer_test_support.h"
@@ -362,6 +363,157 @@ TEST(FrozenCupsScheduler, PrintGivesUpAfterTwoSecondsNamingTheSilentScheduler) {
                          frozen.Server() + " did not answer within 2 s\n");
   EXPECT_GE(took, kCupsCheckBound);
   EXPECT_LT(took, kCupsCheckBound + 1500ms);
+}
+
+}  // namespace
+}  // namespace picpress::test
+
+namespace picpress::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Bar() {
+  return (std::filesystem::path(PICPRESS_SOURCE_DIR) / "samples" / "BAR.PIC").string();
+}
+
+// What a user acts on: the scheduler that refuses connections and the one that is not there.
+TEST(CupsSchedulerAway, TheReasonsSayWhatHappened) {
+  TempDir dir;
+  const std::string refusing = "127.0.0.1:" + std::to_string(RefusingPort());
+  const std::string missing = (dir.path() / "no-cupsd.sock").string();
+  // A label longer than 63 characters: the resolver refuses the name without asking any server.
+  const std::string unknown = std::string(64, 'a') + ".invalid";
+  struct Case {
+    std::string server;
+    std::string reason;
+  } cases[] = {
+      {refusing, "the CUPS scheduler at " + refusing + " refuses connections (is cupsd running?)"},
+      {missing, "no CUPS scheduler at " + missing + " (No such file or directory)"},
+      {unknown, "the CUPS server name " + unknown + " is not known"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server);
+    CupsServerNamed named(c.server);
+    const ReachCheck check = CheckCupsQueue("office");
+    EXPECT_FALSE(check.ready);
+    EXPECT_EQ(check.reason, c.reason);
+    OsError error;
+    EXPECT_EQ(OpenCupsQueue("office", error), nullptr);
+    EXPECT_EQ(error.reason, "CUPS queue office: " + c.reason);
+  }
+}
+
+// A queue name with control characters reaches neither the terminal nor the listing raw.
+TEST(CupsQueueNames, ControlCharactersAreShownEscaped) {
+  const std::string setting =
+      "cups:a\x1b]0;owned\x07"
+      "b";
+  const std::string shown = "cups:a\\x1b]0;owned\\x07b";
+  const std::string problem =
+      "\"a\\x1b]0;owned\\x07b\" is no CUPS queue name (no blanks, / \\ # ? or quotes)";
+  EXPECT_EQ(PortLine(LinuxPrinterPorts({{'1', setting}}).Inspect('1')),
+            "LPT1: " + shown + " (CUPS queue, from PICPRESS_LPT1): not understood: " + problem);
+  const ChildRun run = RunBinary(PICPRESS_BINARY, {"print", "-p", "laserjet", "-o", setting, Bar()});
+  EXPECT_EQ(run.ExitCode(), 1);
+  EXPECT_EQ(run.err, "picpress: " + shown + " (CUPS queue): not understood: " + problem + "\n");
+}
+
+// Two raw queues, each with a printer of its own; the scheduler's default is `second`.
+class TwoQueues : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (FindCupsProgram("cupsd").empty()) GTEST_SKIP() << "cupsd is not installed (Debian: cups-daemon)";
+    scheduler = std::make_unique<PrivateCupsScheduler>();
+    ASSERT_TRUE(scheduler->Running()) << scheduler->Problem();
+    ASSERT_EQ(scheduler->AddRawQueue("first", first.Port()), "") << scheduler->Log();
+    ASSERT_EQ(scheduler->AddRawQueue("second", second.Port()), "") << scheduler->Log();
+    // The children inherit no destination of this process's: an empty one would be a name.
+    for (const char* name : {"LPDEST", "PRINTER"}) {
+      if (const char* value = ::getenv(name)) saved[name] = value;
+      ::unsetenv(name);
+    }
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  // A child that reads no lpoptions of the user's or the system's.
+  ChildSetup Child(std::map<std::string, std::string> env = {}) const {
+    ChildSetup setup;
+    setup.env = {{"CUPS_SERVER", scheduler->Socket()},
+                 {"HOME", home.path().string()},
+                 {"CUPS_SERVERROOT", home.path().string()}};
+    for (const auto& [name, value] : env) setup.env[name] = value;
+    return setup;
+  }
+
+  std::map<std::string, std::string> saved;
+  TempDir home;
+  LoopbackPrinter first;
+  LoopbackPrinter second;
+  std::unique_ptr<PrivateCupsScheduler> scheduler;
+};
+
+TEST_F(TwoQueues, CupsWithoutANameIsTheDefaultDestinationAsLpFindsIt) {
+  ASSERT_EQ(scheduler->Run({"lpadmin", "-d", "second"}).exitCode, 0);
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    LoopbackPrinter* printer;
+  } cases[] = {
+      {"the scheduler's default", {}, &second},
+      {"LPDEST", {{"LPDEST", "first"}}, &first},
+      {"PRINTER", {{"PRINTER", "first"}}, &first},
+      {"LPDEST before PRINTER", {{"LPDEST", "second"}, {"PRINTER", "first"}}, &second},
+      {"an instance of LPDEST", {{"LPDEST", "first/draft"}}, &first},
+      {"PRINTER=lp is no name", {{"PRINTER", "lp"}}, &second},
+  };
+  size_t firstJobs = 0;
+  size_t secondJobs = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChildRun run =
+        RunBinary(PICPRESS_BINARY, {"print", "-p", "laserjet", "-o", "cups:", Bar()}, Child(c.env));
+    EXPECT_EQ(run.ExitCode(), 0) << run.err;
+    size_t& jobs = c.printer == &first ? firstJobs : secondJobs;
+    ++jobs;
+    const std::vector<std::string> got = c.printer->Ended(jobs, 30s);
+    ASSERT_EQ(got.size(), jobs) << scheduler->Log();
+    EXPECT_TRUE(got.back() == BarStream()) << got.back().size() << " bytes";
+  }
+}
+
+TEST_F(TwoQueues, WithoutADefaultTheCheckSaysHowToNameOne) {
+  const ChildRun run = RunBinary(PICPRESS_BINARY, {"print", "-p", "laserjet", "-o", "cups:", Bar()}, Child());
+  EXPECT_EQ(run.ExitCode(), 1);
+  EXPECT_EQ(
+      run.err,
+      "picpress: cups: (CUPS queue): not ready: no default CUPS destination (lpadmin -d QUEUE, lpoptions -d "
+      "QUEUE or LPDEST names one)\n");
+  // A default that is stopped is named in the reason.
+  ASSERT_EQ(scheduler->Run({"cupsdisable", "first"}).exitCode, 0);
+  const ChildRun stopped = RunBinary(PICPRESS_BINARY, {"print", "-p", "laserjet", "-o", "cups:", Bar()},
+                                     Child({{"LPDEST", "first"}}));
+  EXPECT_EQ(stopped.ExitCode(), 1);
+  EXPECT_EQ(stopped.err.rfind("picpress: cups: (CUPS queue): not ready: the default destination first: the "
+                              "queue is stopped",
+                              0),
+            0u)
+      << stopped.err;
+}
+
+TEST_F(TwoQueues, PortsListsTheSchedulersQueuesWithTheirState) {
+  ASSERT_EQ(scheduler->Run({"lpadmin", "-d", "second"}).exitCode, 0);
+  ASSERT_EQ(scheduler->Run({"cupsreject", "first"}).exitCode, 0);
+  const ChildRun run = RunBinary(PICPRESS_BINARY, {"ports"}, Child());
+  EXPECT_EQ(run.ExitCode(), 0) << run.err;
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 2u) << run.out;
+  lines.erase(lines.begin(), lines.end() - 2);
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"cups:first (CUPS queue): not ready: the queue does not accept jobs",
+                                      "cups:second (CUPS queue, the default destination): ready"}))
+      << run.out;
 }
 
 }  // namespace

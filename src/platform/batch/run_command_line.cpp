@@ -86,7 +86,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
       out.WriteLine(VersionText());
       return 0;
     case CommandKind::Ports:
-      out.Write(PortListing(LinuxPrinterPorts::FromEnvironment()));
+      out.Write(PortListing(LinuxPrinterPorts::FromEnvironment()) + CupsListing(ListCupsQueues()));
       return 0;
     case CommandKind::Print:
       return RunPrint(command.print);

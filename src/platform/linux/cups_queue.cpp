@@ -1,11 +1,13 @@
 #include "platform/linux/cups_queue.h"
 
 #include <linux/sockios.h>
+#include <netdb.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -125,6 +127,34 @@ std::string LastReason(const CupsLibrary& cups, const Patience& patience) {
   return cups.cupsLastErrorString();
 }
 
+// libcups reports every connection it could not make as a host that is down: a connection of
+// picpress's own to the first address says what happened (refused, unreachable, no answer).
+int ConnectionErrno(const std::string& host, int port, Milliseconds within) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || found == nullptr)
+    return EHOSTDOWN;
+  int err = ETIMEDOUT;
+  const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    err = errno;
+  } else if (::connect(fd, found->ai_addr, found->ai_addrlen) == 0) {
+    err = 0;
+  } else if (errno != EINPROGRESS) {
+    err = errno;
+  } else {
+    pollfd p{fd, POLLOUT, 0};
+    socklen_t length = sizeof err;
+    if (::poll(&p, 1, static_cast<int>(within.count())) > 0)
+      ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &length);
+  }
+  if (fd >= 0) ::close(fd);
+  ::freeaddrinfo(found);
+  return err;
+}
+
 // A connection to the scheduler whose every wait ends by `patience`, or null with `error`
 // filled (its reason without the queue).
 http_t* ConnectToScheduler(const CupsLibrary& cups, Patience& patience, OsError& error) {
@@ -142,7 +172,9 @@ http_t* ConnectToScheduler(const CupsLibrary& cups, Patience& patience, OsError&
   }
   const Milliseconds connectFor = std::min(kSchedulerConnect, patience.Left());
   if (cups.httpReconnect2(http, static_cast<int>(connectFor.count()), nullptr) != 0) {
-    const int err = cups.httpError(http);
+    int err = cups.httpError(http);
+    if (!local && (err == 0 || err == EHOSTDOWN) && SteadyTime::now() < patience.until)
+      err = ConnectionErrno(server, cups.ippPort(), std::min(patience.Left(), Milliseconds{500}));
     cups.httpClose(http);
     struct stat st;
     if (local && ::stat(server.c_str(), &st) != 0) {
@@ -151,7 +183,7 @@ http_t* ConnectToScheduler(const CupsLibrary& cups, Patience& patience, OsError&
     } else if (SteadyTime::now() >= patience.until || err == ETIMEDOUT) {
       patience.ranOut = true;
       error = {ETIMEDOUT, Silent(cups, patience)};
-    } else if (local || err == ECONNREFUSED) {
+    } else if (local || err == ECONNREFUSED || err == 0) {
       // libcups reports a refused unix socket as a host that is down.
       error = {ECONNREFUSED, "the CUPS scheduler at " + name + " refuses connections (is cupsd running?)"};
     } else {
@@ -514,17 +546,18 @@ std::unique_ptr<OutputDevice> OpenCupsQueue(const std::string& queue, OsError& e
   return job;
 }
 
-std::vector<CupsQueueState> ListCupsQueues(std::string& why, const CupsTimes& times) {
-  const CupsLibrary* library = LoadCupsLibrary(why);
-  if (library == nullptr) return {};
+CupsQueueList ListCupsQueues(const CupsTimes& times) {
+  CupsQueueList list;
+  const CupsLibrary* library = LoadCupsLibrary(list.why);
+  if (library == nullptr) return list;
   const CupsLibrary& cups = *library;
   Patience patience;
   patience.Start(times.check);
   OsError error;
   http_t* http = ConnectToScheduler(cups, patience, error);
   if (http == nullptr) {
-    why = error.reason;
-    return {};
+    list.why = error.reason;
+    return list;
   }
   ipp_t* request = cups.ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
   cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
@@ -532,17 +565,17 @@ std::vector<CupsQueueState> ListCupsQueues(std::string& why, const CupsTimes& ti
   cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                      kStateAttributeCount, nullptr, kStateAttributes);
   ipp_t* response = Ask(cups, http, request);
-  std::vector<CupsQueueState> queues;
   const ipp_status_t status = cups.cupsLastError();
+  // A scheduler without queues answers that none was found.
   if (patience.ranOut || (Failed(status) && status != IPP_STATUS_ERROR_NOT_FOUND)) {
-    why = LastReason(cups, patience);
+    list.why = LastReason(cups, patience);
   } else if (response != nullptr) {
     // One group of attributes per queue, separated by nameless ones.
     QueueLook look;
     auto add = [&] {
       if (look.name != nullptr) {
         const std::string because = NotReadyBecause(look);
-        queues.push_back({look.name, because.empty(), because.empty() ? "ready" : because});
+        list.queues.push_back({look.name, because.empty(), because.empty() ? "ready" : because});
       }
       look = {};
     };
@@ -554,10 +587,12 @@ std::vector<CupsQueueState> ListCupsQueues(std::string& why, const CupsTimes& ti
         Note(cups, a, look);
     }
     add();
+    std::string noDefault;
+    if (!list.queues.empty()) list.defaultQueue = DefaultOn(cups, http, patience, noDefault);
   }
   cups.ippDelete(response);
   cups.httpClose(http);
-  return queues;
+  return list;
 }
 
 std::string DefaultCupsQueue(std::string& why, const CupsTimes& times) {

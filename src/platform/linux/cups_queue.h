@@ -54,9 +54,14 @@ struct CupsQueueState {
   std::string state;  // "ready" or why not, as the port check says it
 };
 
-// Every queue of the scheduler, in its order, within `times.check`; empty with `why` filled
-// when the scheduler cannot be asked.
-std::vector<CupsQueueState> ListCupsQueues(std::string& why, const CupsTimes& times = {});
+struct CupsQueueList {
+  std::vector<CupsQueueState> queues;  // in the scheduler's order
+  std::string defaultQueue;            // "" when there is none
+  std::string why;                     // when the scheduler could not be asked
+};
+
+// Every queue of the scheduler and the default destination, within `times.check`.
+CupsQueueList ListCupsQueues(const CupsTimes& times = {});
 
 // The default destination's name; "" with `why` filled when there is none.
 std::string DefaultCupsQueue(std::string& why, const CupsTimes& times = {});
