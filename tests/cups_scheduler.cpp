@@ -138,17 +138,30 @@ std::string PrivateCupsScheduler::AddRawQueue(const std::string& queue, uint16_t
   return added.exitCode == 0 ? "" : "lpadmin: " + added.output;
 }
 
-std::vector<std::string> PrivateCupsScheduler::JobStates() const {
-  std::vector<std::string> states;
-  http_t* http =
-      httpConnect2(Socket().c_str(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
-  if (http == nullptr) return {"no connection to the scheduler"};
-  cups_job_t* jobs = nullptr;
-  const int count = cupsGetJobs2(http, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
-  std::sort(jobs, jobs + std::max(count, 0),
+namespace {
+
+// Every job the scheduler at `socket` has made, in the order of their ids.
+std::vector<cups_job_t> AllJobs(const std::string& socket, cups_job_t*& jobs, int& count) {
+  jobs = nullptr;
+  count = 0;
+  http_t* http = httpConnect2(socket.c_str(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+  if (http == nullptr) return {};
+  count = std::max(cupsGetJobs2(http, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL), 0);
+  httpClose(http);
+  std::vector<cups_job_t> sorted(jobs, jobs + count);
+  std::sort(sorted.begin(), sorted.end(),
             [](const cups_job_t& a, const cups_job_t& b) { return a.id < b.id; });
-  for (int i = 0; i < count; ++i) {
-    switch (jobs[i].state) {
+  return sorted;
+}
+
+}  // namespace
+
+std::vector<std::string> PrivateCupsScheduler::JobStates() const {
+  cups_job_t* jobs;
+  int count;
+  std::vector<std::string> states;
+  for (const cups_job_t& job : AllJobs(Socket(), jobs, count)) {
+    switch (job.state) {
       case IPP_JSTATE_PENDING:
         states.push_back("pending");
         break;
@@ -173,8 +186,17 @@ std::vector<std::string> PrivateCupsScheduler::JobStates() const {
     }
   }
   cupsFreeJobs(count, jobs);
-  httpClose(http);
   return states;
+}
+
+std::vector<std::string> PrivateCupsScheduler::JobTitles() const {
+  cups_job_t* jobs;
+  int count;
+  std::vector<std::string> titles;
+  for (const cups_job_t& job : AllJobs(Socket(), jobs, count))
+    titles.push_back(job.title != nullptr ? job.title : "");
+  cupsFreeJobs(count, jobs);
+  return titles;
 }
 
 std::string PrivateCupsScheduler::Log() const {

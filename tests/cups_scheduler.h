@@ -42,6 +42,8 @@ class PrivateCupsScheduler {
   // The state of every job the scheduler has made, in the order of their ids, asked over its
   // own socket (whatever CUPS_SERVER names meanwhile): "pending", "canceled", "completed", ...
   std::vector<std::string> JobStates() const;
+  // The title of every job, in the same order.
+  std::vector<std::string> JobTitles() const;
   // The scheduler's error log, for the messages of failing tests.
   std::string Log() const;
 

@@ -60,6 +60,9 @@ int RunPrint(const PrintOptions& options) {
   for (const std::string& chart : options.charts)
     if (chart == "-") io.standardInput = LinuxStandardInput();
   io.reportLine = [&messages](const std::string& line) { messages.WriteLine(line); };
+  io.startJob = [&destination](const std::string& title, int copies) {
+    return destination->StartJob(title, copies);
+  };
 
   int status;
   {
