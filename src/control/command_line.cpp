@@ -334,7 +334,8 @@ std::string HelpText() {
              "Exit status: 0 when every chart printed, 1 when any failed, 2 for a wrong command line.\n"
              "\n"
              "`picpress ports` lists LPT1 to LPT4 and every port a PICPRESS_LPTn variable maps, with the\n"
-             "path each stands for and its state as the port check sees it.\n"
+             "path each stands for and its state as the port check sees it, then the queues of the CUPS\n"
+             "scheduler with theirs. cups: without a queue is the default destination, as lp finds it.\n"
              "\n") +
          VersionText() + "\n";
 }
