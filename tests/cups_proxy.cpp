@@ -90,15 +90,6 @@ void StallingProxy::Serve() {
     }
     if (::poll(fds.data(), fds.size(), -1) < 0) continue;
     if (fds[0].revents != 0) break;
-    if (fds[1].revents != 0) {
-      Pair p;
-      p.client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-      p.scheduler = p.client >= 0 ? ConnectUnix(socket_) : -1;
-      if (p.scheduler >= 0)
-        pairs.push_back(p);
-      else if (p.client >= 0)
-        ::close(p.client);
-    }
     std::vector<Pair> kept;
     for (size_t i = 0; i < pairs.size(); ++i) {
       Pair& p = pairs[i];
@@ -123,6 +114,16 @@ void StallingProxy::Serve() {
       }
     }
     pairs = kept;
+    // A new connection joins after the ones this poll looked at.
+    if (fds[1].revents != 0) {
+      Pair p;
+      p.client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+      p.scheduler = p.client >= 0 ? ConnectUnix(socket_) : -1;
+      if (p.scheduler >= 0)
+        pairs.push_back(p);
+      else if (p.client >= 0)
+        ::close(p.client);
+    }
   }
   for (const Pair& p : pairs) {
     ::close(p.client);
