@@ -43,7 +43,7 @@ constexpr int kInFlight = 64 * 1024;
 constexpr Milliseconds kInFlightLook{20};
 
 std::string Label(const std::string& queue) {
-  return "CUPS queue " + ShownName(queue);
+  return queue.empty() ? "the default CUPS destination" : "CUPS queue " + ShownName(queue);
 }
 
 std::string Duration(Milliseconds bound) {
@@ -288,7 +288,7 @@ class CupsJob : public WaitableDevice {
       std::string why;
       queue_ = DefaultOn(cups_, http_, patience_, why);
       if (queue_.empty()) {
-        error = {ENODEV, "CUPS: " + why};
+        error = {ENODEV, Label(queue_) + ": " + why};
         return false;
       }
     }
