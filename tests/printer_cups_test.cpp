@@ -244,6 +244,10 @@ class StallHost : public ScriptedHost {
   std::chrono::steady_clock::time_point giveUp_ = std::chrono::steady_clock::now() + 20s;
 };
 
+std::string Bar() {
+  return (std::filesystem::path(PICPRESS_SOURCE_DIR) / "samples" / "BAR.PIC").string();
+}
+
 constexpr size_t kStallAfter = 200 * 1024;  // of BAR's 346,003 bytes
 
 // A raw queue whose scheduler each case reaches through a proxy of its own, which stops reading
@@ -326,6 +330,21 @@ TEST_F(StalledScheduler, TheCommandLineEndsOnASignalWithItsCodeAndCancelsTheJob)
   }
 }
 
+// A scheduler that stops reading a few KB before the end of the document: every byte was
+// offered, but the job cannot end, and a chart that did not reach the queue is no success.
+TEST_F(StalledScheduler, OneThatStopsJustBeforeTheEndIsAFailureAndTheJobIsCancelled) {
+  StallingProxy stalling(scheduler->Socket(), 330 * 1024);
+  ChildSetup setup;
+  setup.env["CUPS_SERVER"] = stalling.Server();
+  const ChildRun run = RunBinary(
+      PICPRESS_BINARY, {"print", "-p", "laserjet", "-o", std::string("cups:") + kQueue, Bar()}, setup);
+  EXPECT_TRUE(stalling.Stalled());
+  EXPECT_EQ(run.ExitCode(), 1);
+  EXPECT_EQ(run.err, "picpress: " + Bar() + ": Fatal error 24: Device timeout - LPT1: CUPS queue " + kQueue +
+                         ": the scheduler took nothing for 1 s; the job was cancelled\n");
+  EXPECT_EQ(scheduler->JobStates(), std::vector<std::string>{"canceled"}) << scheduler->Log();
+}
+
 // A scheduler that takes the connection and never answers: the check gives up at its bound and
 // says so, in place of libcups's "Success".
 TEST(FrozenCupsScheduler, TheCheckEndsAtItsBoundWithTheReason) {
@@ -372,10 +391,6 @@ namespace picpress::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string Bar() {
-  return (std::filesystem::path(PICPRESS_SOURCE_DIR) / "samples" / "BAR.PIC").string();
-}
 
 // What a user acts on: the scheduler that refuses connections and the one that is not there.
 TEST(CupsSchedulerAway, TheReasonsSayWhatHappened) {
