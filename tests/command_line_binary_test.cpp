@@ -83,11 +83,14 @@ TEST(PicpressBinary, HelpVersionAndPortsNeedNoTerminal) {
   TempDir dir;
   ChildSetup mapped;
   mapped.env = {{"PICPRESS_LPT2", (dir.path() / "second.prn").string()},
-                {"PICPRESS_LPT7", (dir.path() / "seventh.prn").string()}};
+                {"PICPRESS_LPT7", (dir.path() / "seventh.prn").string()},
+                {"CUPS_SERVER", (dir.path() / "no-cupsd.sock").string()}};
   ChildRun ports = Picpress({"ports"}, mapped);
   EXPECT_EQ(ports.ExitCode(), 0) << ports.err;
   std::vector<std::string> lines = Lines(ports.out);
-  ASSERT_EQ(lines.size(), 5u) << ports.out;
+  ASSERT_EQ(lines.size(), 6u) << ports.out;
+  EXPECT_EQ(lines[5], "CUPS queues: not listed: no CUPS scheduler at " +
+                          (dir.path() / "no-cupsd.sock").string() + " (No such file or directory)");
   EXPECT_EQ(lines[0].rfind("LPT1: /dev/lp0 (", 0), 0u);
   EXPECT_EQ(lines[1], "LPT2: " + (dir.path() / "second.prn").string() +
                           " (file to be made, from PICPRESS_LPT2): ready");

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +136,67 @@ std::string PrivateCupsScheduler::AddRawQueue(const std::string& queue, uint16_t
   const std::string uri = "socket://127.0.0.1:" + std::to_string(port) + "/?waiteof=false&snmp=false";
   const CupsCommand added = Run({"lpadmin", "-p", queue, "-E", "-v", uri, "-m", "raw"});
   return added.exitCode == 0 ? "" : "lpadmin: " + added.output;
+}
+
+namespace {
+
+// Every job the scheduler at `socket` has made, in the order of their ids.
+std::vector<cups_job_t> AllJobs(const std::string& socket, cups_job_t*& jobs, int& count) {
+  jobs = nullptr;
+  count = 0;
+  http_t* http = httpConnect2(socket.c_str(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+  if (http == nullptr) return {};
+  count = std::max(cupsGetJobs2(http, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL), 0);
+  httpClose(http);
+  std::vector<cups_job_t> sorted(jobs, jobs + count);
+  std::sort(sorted.begin(), sorted.end(),
+            [](const cups_job_t& a, const cups_job_t& b) { return a.id < b.id; });
+  return sorted;
+}
+
+}  // namespace
+
+std::vector<std::string> PrivateCupsScheduler::JobStates() const {
+  cups_job_t* jobs;
+  int count;
+  std::vector<std::string> states;
+  for (const cups_job_t& job : AllJobs(Socket(), jobs, count)) {
+    switch (job.state) {
+      case IPP_JSTATE_PENDING:
+        states.push_back("pending");
+        break;
+      case IPP_JSTATE_HELD:
+        states.push_back("held");
+        break;
+      case IPP_JSTATE_PROCESSING:
+        states.push_back("processing");
+        break;
+      case IPP_JSTATE_STOPPED:
+        states.push_back("stopped");
+        break;
+      case IPP_JSTATE_CANCELED:
+        states.push_back("canceled");
+        break;
+      case IPP_JSTATE_ABORTED:
+        states.push_back("aborted");
+        break;
+      case IPP_JSTATE_COMPLETED:
+        states.push_back("completed");
+        break;
+    }
+  }
+  cupsFreeJobs(count, jobs);
+  return states;
+}
+
+std::vector<std::string> PrivateCupsScheduler::JobTitles() const {
+  cups_job_t* jobs;
+  int count;
+  std::vector<std::string> titles;
+  for (const cups_job_t& job : AllJobs(Socket(), jobs, count))
+    titles.push_back(job.title != nullptr ? job.title : "");
+  cupsFreeJobs(count, jobs);
+  return titles;
 }
 
 std::string PrivateCupsScheduler::Log() const {

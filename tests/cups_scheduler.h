@@ -33,10 +33,17 @@ class PrivateCupsScheduler {
   // Why it does not run.
   const std::string& Problem() const { return problem_; }
   const std::string& Directory() const { return directory_; }
+  // The unix socket it listens on.
+  std::string Socket() const { return directory_ + "/sock"; }
   // Runs a CUPS command (lpadmin, cupsdisable, ...) against this scheduler.
   CupsCommand Run(const std::vector<std::string>& argv) const;
   // Adds a raw queue that delivers each job over a connection to 127.0.0.1:port; "" or why not.
   std::string AddRawQueue(const std::string& queue, uint16_t port) const;
+  // The state of every job the scheduler has made, in the order of their ids, asked over its
+  // own socket (whatever CUPS_SERVER names meanwhile): "pending", "canceled", "completed", ...
+  std::vector<std::string> JobStates() const;
+  // The title of every job, in the same order.
+  std::vector<std::string> JobTitles() const;
   // The scheduler's error log, for the messages of failing tests.
   std::string Log() const;
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/linux/shown_name.h"
 #include "test_support.h"
 
 namespace picpress::test {
@@ -126,6 +127,41 @@ TEST(PortListing, TheListingHasEveryListedPort) {
       lines[4].rfind(
           "LPT9: " + (dir.path() / "nine.prn").string() + " (file, from PICPRESS_LPT9): no printer port", 0),
       0u);
+}
+
+}  // namespace
+}  // namespace picpress::test
+
+namespace picpress::test {
+namespace {
+
+TEST(PortListing, TheCupsQueuesALineEachOrWhyNot) {
+  struct Case {
+    const char* name;
+    CupsQueueList list;
+    const char* listing;
+  } cases[] = {
+      {"queues",
+       {{{"office", true, "ready"}, {"lab\x1b", false, "the queue is stopped"}}, "office", ""},
+       "cups:office (CUPS queue, the default destination): ready\n"
+       "cups:lab\\x1b (CUPS queue): not ready: the queue is stopped\n"},
+      {"none", {{}, "", ""}, "CUPS queues: none\n"},
+      {"no scheduler",
+       {{}, "", "no CUPS scheduler at /run/cups/cups.sock (No such file or directory)"},
+       "CUPS queues: not listed: no CUPS scheduler at /run/cups/cups.sock (No such file or directory)\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CupsListing(c.list), c.listing) << c.name;
+}
+
+TEST(PortListing, NamesFromOutsideAreShownWithTheirControlCharactersEscaped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"office", "office"},
+      {"a\nb\tc\r", "a\\nb\\tc\\r"},
+      {"\x1b[2J\x7f", "\\x1b[2J\\x7f"},
+      {"back\\slash", "back\\\\slash"},
+      {"B\xc3\xbcro", "B\xc3\xbcro"},  // UTF-8 stays as it is
+  };
+  for (const auto& [name, shown] : cases) EXPECT_EQ(ShownName(name), shown);
 }
 
 }  // namespace

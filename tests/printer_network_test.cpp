@@ -43,6 +43,7 @@ TEST(PortTargets, SettingsNamePathsNetworkPrintersAndQueues) {
       {"socket://[fe80::1%eth0]", PortTargetKind::NetworkPrinter, "fe80::1%eth0", 9100},
       {"cups:Office_LaserJet", PortTargetKind::CupsQueue, "Office_LaserJet", 0},
       {"CUPS:lq-2550", PortTargetKind::CupsQueue, "lq-2550", 0},
+      {"cups:", PortTargetKind::CupsQueue, "", 0},  // the default destination
   };
   for (const TargetCase& c : cases) {
     SCOPED_TRACE(c.setting);
@@ -69,7 +70,6 @@ TEST(PortTargets, MalformedSettingsSayWhatIsWrong) {
       {"socket://two words", "is no host"},
       {"socket://[::1", "no ] after the IPv6 address"},
       {"socket://[::1]9100", "\"9100\" after the host"},
-      {"cups:", "no queue name"},
       {"cups:two words", "is no CUPS queue name"},
       {"cups:a/b", "is no CUPS queue name"},
       {"cups:" + std::string(128, 'q'), "longer than 127"},
@@ -89,8 +89,10 @@ TEST(PortTargets, NetworkPrintersAreNamedWithTheirPort) {
 }
 
 TEST(PortTargets, AWellFormedSettingHasATableWordAndAMalformedOneNone) {
-  LinuxPrinterPorts ports(
-      {{'1', "socket://192.0.2.7"}, {'2', "cups:office"}, {'3', "socket://printer:99999"}, {'4', "cups:"}});
+  LinuxPrinterPorts ports({{'1', "socket://192.0.2.7"},
+                           {'2', "cups:office"},
+                           {'3', "socket://printer:99999"},
+                           {'4', "cups:two words"}});
   Machine m;
   ports.FillPortTable(m);
   EXPECT_EQ(m.BiosWord(0x08), 0x378);

@@ -67,6 +67,7 @@ constexpr OptionSpec kPrintOptions[] = {
     {"printer", 'p', true}, {"resolution", 'r', true}, {"size", 's', true},    {"eject", 0, false},
     {"no-eject", 0, false}, {"output", 'o', true},     {"append", 'a', false}, {"port", 0, true},
     {"quiet", 'q', false},  {"verbose", 'v', false},   {"help", 'h', false},   {"version", 0, false},
+    {"copies", 0, true},    {"title", 0, true},
 };
 
 // What `picpress ports` and the program itself take besides their words.
@@ -130,6 +131,18 @@ std::optional<std::string> Apply(const OptionSpec& spec, const std::string& valu
     options.verbosity = Verbosity::Quiet;
   } else if (name == "verbose") {
     options.verbosity = Verbosity::Verbose;
+  } else if (name == "copies") {
+    const bool digits =
+        !value.empty() && value.size() <= 4 && value.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoi(value) < 1) return "--copies wants a number from 1 to 9999, not '" + value + "'";
+    options.copies = std::stoi(value);
+  } else if (name == "title") {
+    // What CUPS takes as a job's name.
+    if (value.size() > 255 || std::any_of(value.begin(), value.end(), [](char c) {
+          return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        }))
+      return "--title wants at most 255 bytes and no control characters";
+    options.title = value;
   }
   return std::nullopt;
 }
@@ -278,6 +291,10 @@ std::string HelpText() {
              "  -q, --quiet                   only errors on stderr (the default, but for the progress\n"
              "                                of the bytes sent to a slow device on a terminal)\n"
              "  -v, --verbose                 also the pass's own lines on stderr\n"
+             "      --copies N                N copies of each chart (1 to 9999): a CUPS queue makes\n"
+             "                                them, any other destination gets each chart N times\n"
+             "      --title TEXT              the job's title on a CUPS queue (the chart's name unless\n"
+             "                                given)\n"
              "With neither --output nor --port the bytes go to standard output, which must then not be\n"
              "a terminal. A chart named - is read from standard input.\n"
              "Short options may be bundled (-qv, -pfx); a long option may be shortened while it stays\n"
@@ -288,7 +305,8 @@ std::string HelpText() {
              "Exit status: 0 when every chart printed, 1 when any failed, 2 for a wrong command line.\n"
              "\n"
              "`picpress ports` lists LPT1 to LPT4 and every port a PICPRESS_LPTn variable maps, with the\n"
-             "path each stands for and its state as the port check sees it.\n"
+             "path each stands for and its state as the port check sees it, then the queues of the CUPS\n"
+             "scheduler with theirs. cups: without a queue is the default destination, as lp finds it.\n"
              "\n") +
          VersionText() + "\n";
 }

@@ -41,6 +41,8 @@ struct PrintOptions {
   bool append = false;
   char port = '1';  // for Port: the port character of LPTn
   Verbosity verbosity = Verbosity::Normal;
+  int copies = 1;                   // --copies: a CUPS queue makes them, other destinations get N passes
+  std::string title;                // --title: the job's title on a CUPS queue; "" for the chart's name
   std::vector<std::string> charts;  // as given; "-" is standard input
 };
 

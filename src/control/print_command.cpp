@@ -45,6 +45,16 @@ void BeginChart(Run& run, const PrintOptions& options, const std::string& chart,
   run.LM10 = Nearest(run.plot.LM * 10.0f);
 }
 
+// The job's title: --title, else the chart's name as lp gives it (its last part, "(stdin)"),
+// its control characters as "?" since CUPS refuses them.
+std::string JobTitle(const PrintOptions& options, const std::string& chart) {
+  if (!options.title.empty()) return options.title;
+  std::string title = chart == "-" ? "(stdin)" : chart.substr(chart.find_last_of('/') + 1);
+  for (char& c : title)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return title.substr(0, 255);
+}
+
 }  // namespace
 
 PrinterSetup PrinterSetupFor(const PrintOptions& options) {
@@ -82,9 +92,12 @@ int RunPrintCommand(Host& host, const PrintOptions& options, PrintCommandIo io) 
       continue;
     }
     try {
-      PrintChart(run);
-      // Ends the line that holds "Printing".
-      ConsoleNewLine(pc);
+      const bool copied = io.startJob && io.startJob(JobTitle(options, chart), options.copies);
+      for (int copy = copied ? 1 : options.copies; copy > 0; --copy) {
+        PrintChart(run);
+        // Ends the line that holds "Printing".
+        ConsoleNewLine(pc);
+      }
     } catch (const ProgramEnd& end) {
       CloseAllChannelsQuietly(pc);
       if (Interrupted(end)) return end.exitCode;

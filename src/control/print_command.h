@@ -17,6 +17,9 @@ struct PrintCommandIo {
   std::unique_ptr<InputFile> standardInput;
   // Writes one line of the command's own (a report) to stderr; the line end is added there.
   std::function<void(const std::string&)> reportLine;
+  // Names the job of the chart about to be printed, before its printing phase; true when the
+  // destination makes the copies itself. Null: every copy is printed.
+  std::function<bool(const std::string& title, int copies)> startJob;
 };
 
 // The answers to the start-up questions that the options stand for. The port is LPTn for

@@ -100,6 +100,11 @@ class PortDestination : public Destination {
     return ports_.Open(PortName(), error);
   }
   bool Finish(OsError&) override { return true; }
+  bool StartJob(const std::string& title, int copies) override {
+    if (ParsePortTarget(ports_.PathFor(PortName())).kind != PortTargetKind::CupsQueue) return false;
+    ports_.SetCupsJob({title, copies});
+    return true;
+  }
 
  private:
   std::string PortName() const { return std::string("LPT") + port_; }

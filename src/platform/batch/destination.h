@@ -31,6 +31,9 @@ class Destination {
   // The device for one chart's printing phase; closing it ends the chart, not the destination.
   // Null with `error` filled when the destination refuses the chart.
   virtual std::unique_ptr<OutputDevice> OpenForChart(OsError& error) = 0;
+  // Names the next chart's job; true when the destination makes the copies itself (a CUPS
+  // queue), false when each copy has to be sent.
+  virtual bool StartJob(const std::string& /*title*/, int /*copies*/) { return false; }
   // Lets go of what the destination holds for the whole command. False with `error` filled
   // when the last bytes could not be delivered.
   virtual bool Finish(OsError& error) = 0;

@@ -115,6 +115,9 @@ int RunPrint(const PrintOptions& options) {
         io.standardInput = EndingOnSignal(std::move(input), signals);
     }
   io.reportLine = [&messages](const std::string& line) { messages.WriteLine(line); };
+  io.startJob = [&destination](const std::string& title, int copies) {
+    return destination->StartJob(title, copies);
+  };
 
   int status;
   {
@@ -155,7 +158,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
     case CommandKind::Version:
       return PrintOut(VersionNotice());
     case CommandKind::Ports:
-      return PrintOut(PortListing(LinuxPrinterPorts::FromEnvironment()));
+      return PrintOut(PortListing(LinuxPrinterPorts::FromEnvironment()) + CupsListing(ListCupsQueues()));
     case CommandKind::Print:
       return RunPrint(command.print);
     case CommandKind::Dialogue:

@@ -14,6 +14,8 @@ struct CupsLibrary {
   decltype(&::cupsDoRequest) cupsDoRequest;
   decltype(&::cupsEncryption) cupsEncryption;
   decltype(&::cupsFinishDocument) cupsFinishDocument;
+  decltype(&::cupsFreeDests) cupsFreeDests;
+  decltype(&::cupsGetNamedDest) cupsGetNamedDest;
   decltype(&::cupsLastError) cupsLastError;
   decltype(&::cupsLastErrorString) cupsLastErrorString;
   decltype(&::cupsServer) cupsServer;
@@ -25,16 +27,23 @@ struct CupsLibrary {
   decltype(&::httpClose) httpClose;
   decltype(&::httpConnect2) httpConnect2;
   decltype(&::httpError) httpError;
+  decltype(&::httpFlushWrite) httpFlushWrite;
+  decltype(&::httpGetFd) httpGetFd;
+  decltype(&::httpIsEncrypted) httpIsEncrypted;
   decltype(&::httpReconnect2) httpReconnect2;
   decltype(&::httpSetTimeout) httpSetTimeout;
   decltype(&::ippAddString) ippAddString;
   decltype(&::ippAddStrings) ippAddStrings;
+  decltype(&::ippAddInteger) ippAddInteger;
   decltype(&::ippDelete) ippDelete;
   decltype(&::ippFindAttribute) ippFindAttribute;
+  decltype(&::ippFirstAttribute) ippFirstAttribute;
   decltype(&::ippGetBoolean) ippGetBoolean;
   decltype(&::ippGetInteger) ippGetInteger;
+  decltype(&::ippGetName) ippGetName;
   decltype(&::ippGetString) ippGetString;
   decltype(&::ippNewRequest) ippNewRequest;
+  decltype(&::ippNextAttribute) ippNextAttribute;
   decltype(&::ippPort) ippPort;
 };
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/linux/shown_name.h"
+
 namespace picpress {
 namespace {
 
@@ -30,7 +32,8 @@ std::string ExplainPrinterStatus(uint8_t status) {
 
 std::string DescribePort(const PortCondition& c) {
   const std::string name = std::string("LPT") + c.port;
-  std::string line = c.path + " (" + c.kind;
+  // What names a queue or a host comes from outside: its control characters are not sent raw.
+  std::string line = (c.remote ? ShownName(c.path) : c.path) + " (" + c.kind;
   if (c.mapped) line += ", from PICPRESS_" + name;
   line += "): ";
   switch (c.state) {
@@ -72,6 +75,18 @@ std::string PortLine(const PortCondition& c) {
 std::string PortListing(const LinuxPrinterPorts& ports) {
   std::string listing;
   for (char port : ports.ListedPorts()) listing += PortLine(ports.Inspect(port)) + "\n";
+  return listing;
+}
+
+std::string CupsListing(const CupsQueueList& list) {
+  if (!list.why.empty()) return "CUPS queues: not listed: " + list.why + "\n";
+  if (list.queues.empty()) return "CUPS queues: none\n";
+  std::string listing;
+  for (const CupsQueueState& q : list.queues) {
+    listing += "cups:" + ShownName(q.name) + " (CUPS queue";
+    if (q.name == list.defaultQueue) listing += ", the default destination";
+    listing += "): " + std::string(q.ready ? "" : "not ready: ") + q.state + "\n";
+  }
   return listing;
 }
 

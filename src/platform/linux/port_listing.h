@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/linux/cups_queue.h"
 #include "platform/linux/printer_ports.h"
 
 namespace picpress {
@@ -17,5 +18,9 @@ std::string DescribePort(const PortCondition& condition);
 std::string PortLine(const PortCondition& condition);
 // Every listed port, a line each.
 std::string PortListing(const LinuxPrinterPorts& ports);
+// The queues of the CUPS scheduler, a line each, as a port mapped to one would be described:
+// "cups:office (CUPS queue, the default destination): ready"; one line saying why when the
+// scheduler could not be asked, one saying so when it has none.
+std::string CupsListing(const CupsQueueList& list);
 
 }  // namespace picpress

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/linux/shown_name.h"
+
 namespace picpress {
 namespace {
 
@@ -71,14 +73,16 @@ PortTarget ParseCupsQueue(const std::string& setting) {
   PortTarget target;
   target.kind = PortTargetKind::CupsQueue;
   target.queue = setting.substr(sizeof kCupsScheme - 1);
-  if (target.queue.empty()) return Malformed(PortTargetKind::CupsQueue, "no queue name (cups:QUEUE)");
+  // No name is the default destination, as lp takes it.
+  if (target.queue.empty()) return target;
   if (target.queue.size() > kLongestQueueName)
     return Malformed(PortTargetKind::CupsQueue, "a queue name longer than 127 characters");
   for (char c : target.queue) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u <= ' ' || u == 127 || c == '/' || c == '\\' || c == '#' || c == '?' || c == '\'' || c == '"')
-      return Malformed(PortTargetKind::CupsQueue,
-                       "\"" + target.queue + "\" is no CUPS queue name (no blanks, / \\ # ? or quotes)");
+      return Malformed(
+          PortTargetKind::CupsQueue,
+          "\"" + ShownName(target.queue) + "\" is no CUPS queue name (no blanks, / \\ # ? or quotes)");
   }
   return target;
 }

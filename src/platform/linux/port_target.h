@@ -1,7 +1,8 @@
 #pragma once
 // What a PICPRESS_LPTn setting names: a path (a device node, a FIFO, a file), a network printer
 // that speaks the raw TCP protocol (socket://HOST[:PORT], AppSocket, port 9100 unless given) or
-// a CUPS queue (cups:QUEUE) that takes the stream as a raw job.
+// a CUPS queue (cups:QUEUE) that takes the stream as a raw job; cups: alone is the default
+// destination.
 #include <cstdint>
 #include <string>
 

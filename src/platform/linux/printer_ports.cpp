@@ -436,7 +436,7 @@ std::unique_ptr<OutputDevice> LinuxPrinterPorts::Open(const std::string& portNam
       case PortTargetKind::NetworkPrinter:
         return OpenNetworkPrinter(target.host, target.port, error);
       case PortTargetKind::CupsQueue:
-        return OpenCupsQueue(target.queue, error);
+        return OpenCupsQueue(target.queue, error, cupsJob_);
       case PortTargetKind::Malformed:
         error = {EINVAL, path + ": " + target.problem};
         return nullptr;

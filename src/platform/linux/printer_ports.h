@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/cups_queue.h"
 #include "platform/linux/waitable_device.h"
 #include "platform/pc/host.h"
 #include "platform/pc/machine.h"
@@ -86,6 +87,8 @@ class LinuxPrinterPorts {
   PortCondition Inspect(char port) const;
   // The ports worth listing: LPT1 to LPT4 and every mapped one, in order of their character.
   std::vector<char> ListedPorts() const;
+  // What the jobs of a CUPS queue opened from now on are called and how many copies CUPS makes.
+  void SetCupsJob(const CupsJobSettings& job) { cupsJob_ = job; }
 
  private:
   bool Mapped(char port) const { return mapping_.count(port) != 0; }
@@ -93,6 +96,7 @@ class LinuxPrinterPorts {
   bool Present(char port, const std::string& path) const;
 
   std::map<char, std::string> mapping_;
+  CupsJobSettings cupsJob_;
 };
 
 // The readiness of a device that LinuxPrinterPorts::Open gave; any other device has none
