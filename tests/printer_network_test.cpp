@@ -225,6 +225,55 @@ TEST(NetworkPrinter, OneThatClosesTheConnectionEarlyIsAFatalReportNamingIt) {
   EXPECT_TRUE(connections[1] == BarStream().substr(0, 1000));
 }
 
+// --- printers that talk back ---
+
+struct Talker {
+  const char* name;
+  TalkBack how;
+};
+
+// Status readback as a LaserJet sends it while it reads at its pace, and a fast reader that
+// floods the connection with status.
+const Talker kTalkers[] = {
+    {"reads 16 KB every 30 ms, status every 100 ms", {16 * 1024, 30ms, 100ms}},
+    {"reads at once, floods status", {1024 * 1024, 0ms, 0ms}},
+};
+
+TEST(NetworkPrinter, OneThatTalksBackGetsTheWholeChartEveryTime) {
+  const std::string whole = BarStream();
+  for (const Talker& t : kTalkers) {
+    for (int run = 0; run < 3; ++run) {
+      SCOPED_TRACE(std::string(t.name) + ", run " + std::to_string(run));
+      TalkingPrinter printer(t.how);
+      ScriptedHost host;
+      host.realPorts = LinuxPrinterPorts({{'1', printer.Setting()}});
+      ScriptBarToTheEnd(host);
+      const RunResult r = RunWith(host);
+      ASSERT_EQ(r.exitCode, kExitOk) << r.screen;
+      const std::vector<std::string> connections = printer.Ended(2, 10s);
+      ASSERT_EQ(connections.size(), 2u);
+      EXPECT_TRUE(connections[1] == whole) << connections[1].size() << " bytes of " << whole.size();
+    }
+  }
+}
+
+TEST(NetworkPrinter, OneThatResetsAfterTheLastBytesWereSentIsAFatalReport) {
+  // The reset comes once the chart's end is in the kernel's hands: only waiting for the
+  // printer's own end of the stream finds it.
+  const std::string whole = BarStream();
+  TalkBack how;
+  how.resetAfter = whole.size() - 20000;
+  TalkingPrinter printer(how);
+  ScriptedHost host;
+  host.realPorts = LinuxPrinterPorts({{'1', printer.Setting()}});
+  ScriptBarToTheEnd(host);
+  const RunResult r = RunWith(host);
+  EXPECT_EQ(r.exitCode, kExitFatal) << r.screen;
+  EXPECT_EQ(ReportOnScreen(r.screen), "Fatal error 25: Device fault - LPT1: network printer 127.0.0.1:" +
+                                          std::to_string(printer.Port()) +
+                                          ": the connection broke (Connection reset by peer)");
+}
+
 struct StallStop {
   const char* name;
   uint8_t key;

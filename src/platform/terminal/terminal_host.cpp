@@ -215,7 +215,7 @@ class TerminalHost : public LinuxHost {
       // Without the terminal in the poll, keys stay in the terminal's own queue.
       pollfd fds[3] = {{signals_->WakeDescriptor(), POLLIN, 0},
                        {keysEnd ? STDIN_FILENO : -1, POLLIN, 0},
-                       {readiness.descriptor, POLLOUT, 0}};
+                       {readiness.descriptor, readiness.events, 0}};
       int ready = ::poll(fds, 3, times.PollTimeout(now, escLeft));
       if (ready <= 0) continue;
       if (fds[0].revents != 0) {
