@@ -111,7 +111,7 @@ void LoopbackPrinter::Serve() {
 }
 
 TalkingPrinter::TalkingPrinter(TalkBack how) : how_(std::move(how)) {
-  listenFd_ = BindLoopback(port_, true);
+  listenFd_ = BindLoopback(port_, !how_.smallBuffer);
   if (::listen(listenFd_, 8) != 0) throw std::runtime_error("cannot listen");
   thread_ = std::thread([this] { Serve(); });
 }
@@ -120,6 +120,7 @@ TalkingPrinter::~TalkingPrinter() {
   stop_ = true;
   thread_.join();
   for (Connection& c : open_) ::close(c.fd);
+  for (int fd : kept_) ::close(fd);
   ::close(listenFd_);
 }
 
@@ -178,7 +179,11 @@ void TalkingPrinter::Serve() {
         Talk(c, now);
         continue;
       }
-      ::close(c.fd);
+      if (how_.keepsOpen) {
+        kept_.push_back(c.fd);
+      } else {
+        ::close(c.fd);
+      }
       c.fd = -1;
       std::lock_guard<std::mutex> lock(mutex_);
       ended_[c.number] = std::move(c.bytes);

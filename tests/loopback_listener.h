@@ -71,6 +71,8 @@ struct TalkBack {
   std::chrono::milliseconds statusPause{100};
   std::string status = "@PJL USTATUS PAGE\r\n";
   size_t resetAfter = 0;
+  bool smallBuffer = false;  // a receive buffer of 4 KB, so that what it has not read stays with the sender
+  bool keepsOpen = false;  // at the end of the stream it keeps its side open (the bytes still count as ended)
 };
 
 // A printer on 127.0.0.1 that sends status back while it reads, as LaserJets with status
@@ -107,6 +109,7 @@ class TalkingPrinter {
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::vector<Connection> open_;  // serve thread only
+  std::vector<int> kept_;         // ended, but kept open
   std::map<size_t, std::string> ended_;
   std::thread thread_;
 };
@@ -119,6 +122,7 @@ class SilentPrinter {
   ~SilentPrinter();
   SilentPrinter(const SilentPrinter&) = delete;
   SilentPrinter& operator=(const SilentPrinter&) = delete;
+  uint16_t Port() const { return port_; }
   std::string Setting() const { return "socket://127.0.0.1:" + std::to_string(port_); }
   bool Full() const { return full_; }
 

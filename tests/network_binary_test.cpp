@@ -1,14 +1,17 @@
 // `picpress print` to network printers: every byte of a chart reaches a printer that talks back,
 // and a chart that does not reach it all is a failure.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
 #include "loopback_listener.h"
+#include "name_server.h"
 #include "test_support.h"
 
 namespace picpress::test {
@@ -23,6 +26,19 @@ ChildRun Picpress(const std::vector<std::string>& args, const ChildSetup& setup 
 
 std::string Sample(const std::string& name) {
   return (fs::path(PICPRESS_SOURCE_DIR) / "samples" / name).string();
+}
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The program with the tests' resolver preloaded: names ending in ".test" are asked of `server`.
+ChildSetup AskingNameServer(const SilentNameServer& server) {
+  ChildSetup setup;
+  setup.env["LD_PRELOAD"] = PICPRESS_TEST_RESOLVER;
+  setup.env["PICPRESS_TEST_NAME_SERVER"] = server.Address();
+  // A sanitized program would refuse a library loaded before its runtime.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  setup.env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+  return setup;
 }
 
 // BAR on a LaserJet, as `picpress print` writes it to a file.
@@ -71,6 +87,72 @@ TEST(NetworkPrinterBinary, APrinterThatResetsMidChartIsAFailureNamingIt) {
         ": the connection broke (";
     EXPECT_NE(r.err.find(head), std::string::npos) << r.err;
   }
+}
+
+TEST(NetworkPrinterBinary, ANameServerThatNeverAnswersCostsTheCheckTwoSecondsAndNoMore) {
+  SilentNameServer server;
+  ChildSetup setup = AskingNameServer(server);
+  auto start = SteadyClock::now();
+  const ChildRun print =
+      Picpress({"print", "-p", "fx", "-o", "socket://printer.test", Sample("BAR.PIC")}, setup);
+  auto took = SteadyClock::now() - start;
+  EXPECT_EQ(print.ExitCode(), 1);
+  EXPECT_EQ(print.err,
+            "picpress: socket://printer.test (network printer): not ready: no answer to the name's lookup "
+            "within 2 s\n");
+  EXPECT_GE(took, 1900ms);
+  EXPECT_LT(took, 3500ms);
+  EXPECT_GE(server.Queries(), 1) << "the program asked the tests' server";
+
+  setup.env["PICPRESS_LPT1"] = "socket://printer.test";
+  start = SteadyClock::now();
+  const ChildRun ports = Picpress({"ports"}, setup);
+  took = SteadyClock::now() - start;
+  EXPECT_EQ(ports.ExitCode(), 0);
+  EXPECT_NE(ports.out.find("not ready: no answer to the name's lookup within 2 s"), std::string::npos)
+      << ports.out;
+  EXPECT_LT(took, 3500ms);
+}
+
+TEST(NetworkPrinterBinary, AnEndingSignalDuringTheLookupEndsTheRunAtOnceWithItsCode) {
+  const std::pair<int, int> signals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+  for (const auto& [signo, code] : signals) {
+    SCOPED_TRACE(signo);
+    SilentNameServer server;
+    ChildSetup setup = AskingNameServer(server);
+    SteadyClock::time_point sent;
+    setup.whileRunning = [&server, &sent, signo = signo](pid_t pid) {
+      // Once the lookup is under way: the server has the query.
+      EXPECT_GE(server.Queries(5000), 1);
+      sent = SteadyClock::now();
+      ::kill(pid, signo);
+    };
+    const ChildRun r =
+        Picpress({"print", "-p", "fx", "-o", "socket://printer.test", Sample("BAR.PIC")}, setup);
+    const auto took = SteadyClock::now() - sent;
+    EXPECT_EQ(r.ExitCode(), code) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_LT(took, 1s);
+  }
+}
+
+TEST(NetworkPrinterBinary, APrinterThatTakesNoMoreOfTheEndIsAFailureAfterFiveSeconds) {
+  // BAR on an Epson FX fits in what the kernel holds for the printer: every byte is sent, and
+  // the printer reads none of them.
+  TalkBack how;
+  how.chunk = 0;
+  how.smallBuffer = true;
+  TalkingPrinter printer(how);
+  const auto start = SteadyClock::now();
+  const ChildRun r = Picpress({"print", "-p", "fx", "-o", printer.Setting(), Sample("BAR.PIC")});
+  const auto took = SteadyClock::now() - start;
+  EXPECT_EQ(r.ExitCode(), 1);
+  EXPECT_EQ(r.err, "picpress: " + Sample("BAR.PIC") +
+                       ": Fatal error 24: Device timeout - LPT1: network printer 127.0.0.1:" +
+                       std::to_string(printer.Port()) +
+                       ": the printer did not take the end of the chart within 5 s (Connection timed out)\n");
+  EXPECT_GE(took, 5s);
+  EXPECT_LT(took, 7s);
 }
 
 }  // namespace

@@ -152,6 +152,8 @@ class BatchHost : public LinuxHost {
 
   std::unique_ptr<OutputDevice> OpenPrinter(const std::string&, OsError& error) override {
     std::unique_ptr<OutputDevice> device = destination_.OpenForChart(error);
+    // A check that an ending signal cut short: the run ends as the signal says.
+    if (!device) TakeSignal();
     if (!device || !settings_.showProgress || !destination_.Slow()) return device;
     return std::make_unique<ProgressDevice>(std::move(device), destination_.Name(), line_, clock_,
                                             settings_.echoConsole);

@@ -22,14 +22,20 @@ int WrongCommand(MessageStream& messages, const std::string& error) {
   return kExitWrongCommand;
 }
 
-std::unique_ptr<Destination> OpenDestination(const PrintOptions& options, OsError& error) {
+// A network printer's lookup and connection give up once `wake` is readable.
+std::unique_ptr<Destination> OpenDestination(const PrintOptions& options, int wake, OsError& error) {
+  NetworkReach reach;
+  reach.wake = wake;
   switch (options.destination) {
     case DestinationKind::File:
       // A printer is always added to: --append changes nothing there.
-      if (NamesPrinter(options.outputPath)) return OpenPrinterDestination(options.outputPath, error);
+      if (NamesPrinter(options.outputPath)) return OpenPrinterDestination(options.outputPath, error, reach);
       return OpenFileDestination(options.outputPath, options.append, error);
-    case DestinationKind::Port:
-      return OpenPortDestination(LinuxPrinterPorts::FromEnvironment(), options.port, error);
+    case DestinationKind::Port: {
+      LinuxPrinterPorts ports = LinuxPrinterPorts::FromEnvironment();
+      ports.CutShortBy(wake);
+      return OpenPortDestination(ports, options.port, error);
+    }
     case DestinationKind::Unnamed:
     case DestinationKind::StandardOutput:
       break;
@@ -47,7 +53,9 @@ int RunPrint(const PrintOptions& options) {
                         "--output - or --port N)");
   BatchSignals signals;
   OsError error;
-  std::unique_ptr<Destination> destination = OpenDestination(options, error);
+  std::unique_ptr<Destination> destination = OpenDestination(options, signals.WakeDescriptor(), error);
+  // A signal that cut the check short ends the run as it would have ended it later.
+  if (!destination && signals.EndSignal() != 0) return 128 + signals.EndSignal();
   if (!destination) {
     messages.WriteLine("picpress: " + error.reason);
     return kExitChartFailed;

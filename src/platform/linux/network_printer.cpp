@@ -1,7 +1,6 @@
 #include "platform/linux/network_printer.h"
 
 #include <linux/sockios.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -10,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "platform/linux/waitable_device.h"
 
@@ -59,68 +59,112 @@ int Unacknowledged(int fd) {
   return ::ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : -1;
 }
 
-// Waits up to the deadline for a non-blocking connect to finish: 0 when it is made, else errno.
-int FinishConnect(int fd, std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    auto left = std::chrono::duration_cast<Milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left <= Milliseconds::zero()) return ETIMEDOUT;
-    pollfd p{fd, POLLOUT, 0};
-    int ready = ::poll(&p, 1, static_cast<int>(left.count()) + 1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return errno;
-    if (ready == 0) continue;  // the deadline is looked at again
-    int err = 0;
-    socklen_t size = sizeof err;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &size) != 0) return errno;
-    return err;
+// The addresses in the order they are tried: the resolver's, but taking the families in turn,
+// so that a family that does not work costs one attempt and not all of them.
+std::vector<NetworkAddress> InTurns(const std::vector<NetworkAddress>& addresses) {
+  std::vector<NetworkAddress> first, other;
+  for (const NetworkAddress& a : addresses)
+    (a.address.ss_family == addresses.front().address.ss_family ? first : other).push_back(a);
+  std::vector<NetworkAddress> order;
+  for (size_t i = 0; i < first.size() || i < other.size(); ++i) {
+    if (i < first.size()) order.push_back(first[i]);
+    if (i < other.size()) order.push_back(other[i]);
   }
+  return order;
+}
+
+// Starts a non-blocking connection to `address`: the socket, or -1 with `err` filled when it
+// failed at once.
+int StartAttempt(const NetworkAddress& address, int& err) {
+  const int fd = ::socket(address.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    err = errno;
+    return -1;
+  }
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.size) == 0 ||
+      errno == EINPROGRESS || errno == EINTR)
+    return fd;
+  err = errno;
+  ::close(fd);
+  return -1;
 }
 
 // A connected, non-blocking socket, or -1 with `error` filled (its reason without the printer's
-// name). Every address of the name is tried in turn within the one bound.
-int ConnectWithin(const std::string& host, uint16_t port, OsError& error) {
-  const auto deadline = std::chrono::steady_clock::now() + kNetworkConnectBound;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const int lookup = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-  if (lookup != 0) {
-    const int err = lookup == EAI_SYSTEM ? errno : EHOSTUNREACH;
-    error = {err, lookup == EAI_SYSTEM ? std::strerror(err) : ::gai_strerror(lookup)};
+// name). The name's lookup and the connection share the one bound. The addresses are tried as
+// Happy Eyeballs does: the next attempt starts when the last one failed or after
+// reach.nextAttempt, whichever comes first, the earlier ones going on meanwhile; the first to be
+// made wins. An ending signal (reach.wake) gives it all up at once.
+int ConnectWithin(const std::string& host, uint16_t port, const NetworkReach& reach, OsError& error) {
+  using SteadyClock = std::chrono::steady_clock;
+  const auto deadline = SteadyClock::now() + reach.connectBound;
+  const LookupAnswer found = LookUpWithin(reach.lookup, host, port, reach.connectBound, reach.wake);
+  if (found.addresses.empty()) {
+    error = {found.error != 0 ? found.error : EHOSTUNREACH, found.reason};
     return -1;
   }
+  const std::vector<NetworkAddress> order = InTurns(found.addresses);
+  std::vector<int> attempts;  // under way, the oldest first
+  size_t next = 0;
+  auto nextAt = SteadyClock::now();
   int lastError = ETIMEDOUT;
   int connected = -1;
-  for (addrinfo* a = found; a != nullptr && connected < 0; a = a->ai_next) {
-    if (std::chrono::steady_clock::now() >= deadline) break;
-    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) {
-      lastError = errno;
+  while (connected < 0) {
+    auto now = SteadyClock::now();
+    if (now >= deadline) break;
+    if (next < order.size() && now >= nextAt) {
+      int err = 0;
+      const int fd = StartAttempt(order[next++], err);
+      if (fd >= 0) {
+        attempts.push_back(fd);
+        nextAt = now + reach.nextAttempt;
+      } else {
+        lastError = err;
+      }
       continue;
     }
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
-    int err = 0;
-    if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
-      err = errno;
-      if (err == EINPROGRESS || err == EINTR) err = FinishConnect(fd, deadline);
+    if (attempts.empty() && next >= order.size()) break;
+    auto until = deadline;
+    if (next < order.size()) until = std::min(until, nextAt);
+    std::vector<pollfd> fds;
+    for (int fd : attempts) fds.push_back({fd, POLLOUT, 0});
+    fds.push_back({reach.wake, POLLIN, 0});
+    const auto left = std::chrono::duration_cast<Milliseconds>(until - now);
+    const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(left.count()) + 1);
+    if (ready <= 0) continue;
+    if (fds.back().revents != 0) {
+      lastError = EINTR;
+      break;
     }
-    if (err == 0) {
-      connected = fd;
-    } else {
-      lastError = err;
-      ::close(fd);
+    for (size_t i = 0; i < attempts.size(); ++i) {
+      if (fds[i].revents == 0 || connected >= 0) continue;
+      int err = 0;
+      socklen_t size = sizeof err;
+      if (::getsockopt(attempts[i], SOL_SOCKET, SO_ERROR, &err, &size) != 0) err = errno;
+      if (err == 0) {
+        connected = attempts[i];
+      } else {
+        lastError = err;
+        ::close(attempts[i]);
+        nextAt = SteadyClock::now();  // the next address at once
+      }
+      attempts[i] = -1;
     }
+    std::erase(attempts, -1);
   }
-  ::freeaddrinfo(found);
-  if (connected < 0) {
-    const std::string seconds = std::to_string(kNetworkConnectBound.count() / 1000);
-    error = {lastError, lastError == ETIMEDOUT
-                            ? "no connection within " + seconds + " s (" + std::strerror(lastError) + ")"
-                            : std::string(std::strerror(lastError))};
+  // One still under way at the deadline is what kept the connection from being made.
+  if (connected < 0 && !attempts.empty() && lastError != EINTR) lastError = ETIMEDOUT;
+  for (int fd : attempts) ::close(fd);
+  if (connected >= 0) return connected;
+  if (lastError == EINTR) {
+    error = {EINTR, "interrupted"};
+  } else if (lastError == ETIMEDOUT) {
+    error = {ETIMEDOUT, "no connection within " + BoundInWords(reach.connectBound) + " (" +
+                            std::strerror(ETIMEDOUT) + ")"};
+  } else {
+    error = {lastError, std::strerror(lastError)};
   }
-  return connected;
+  return -1;
 }
 
 class NetworkPrinterDevice : public WaitableDevice {
@@ -160,7 +204,9 @@ class NetworkPrinterDevice : public WaitableDevice {
 
   // The stream has arrived once the printer has acknowledged every byte and the end, and has
   // closed its side in turn: a printer closes only after it has read up to the end. A reset
-  // means bytes were lost; so does a printer that takes nothing more for endBound_.
+  // means bytes were lost; so does a printer that acknowledges nothing more for endBound_. One
+  // that has acknowledged everything but does not close within endBound_ has the whole stream
+  // in its hands, if not yet read: that counts as arrived.
   StreamEnd EndStream(OsError& error) override {
     if (fd_ < 0) {
       error = {EBADF, label_ + ": " + std::strerror(EBADF)};
@@ -185,9 +231,9 @@ class NetworkPrinterDevice : public WaitableDevice {
       lastProgress_ = now;
     }
     if (now - lastProgress_ >= endBound_) {
-      const std::string seconds = std::to_string(endBound_.count() / 1000);
-      error = {ETIMEDOUT, label_ + ": the printer did not take the end of the chart within " + seconds +
-                              " s (" + std::strerror(ETIMEDOUT) + ")"};
+      if (left == 0) return StreamEnd::Ended;
+      error = {ETIMEDOUT, label_ + ": the printer did not take the end of the chart within " +
+                              BoundInWords(endBound_) + " (" + std::strerror(ETIMEDOUT) + ")"};
       return StreamEnd::Failed;
     }
     return StreamEnd::Waiting;
@@ -236,21 +282,22 @@ class NetworkPrinterDevice : public WaitableDevice {
 
 }  // namespace
 
-ReachCheck CheckNetworkPrinter(const std::string& host, uint16_t port) {
+ReachCheck CheckNetworkPrinter(const std::string& host, uint16_t port, const NetworkReach& reach) {
   OsError error;
-  int fd = ConnectWithin(host, port, error);
+  int fd = ConnectWithin(host, port, reach, error);
   if (fd < 0) return {false, error.reason};
   ::close(fd);
   return {true, {}};
 }
 
-std::unique_ptr<OutputDevice> OpenNetworkPrinter(const std::string& host, uint16_t port, OsError& error) {
-  int fd = ConnectWithin(host, port, error);
+std::unique_ptr<OutputDevice> OpenNetworkPrinter(const std::string& host, uint16_t port,
+                                                 const NetworkReach& reach, OsError& error) {
+  int fd = ConnectWithin(host, port, reach, error);
   if (fd < 0) {
     error.reason = Label(host, port) + ": " + error.reason;
     return nullptr;
   }
-  return std::make_unique<NetworkPrinterDevice>(fd, Label(host, port), kNetworkEndBound);
+  return std::make_unique<NetworkPrinterDevice>(fd, Label(host, port), reach.endBound);
 }
 
 }  // namespace picpress

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/network_printer.h"
 #include "platform/linux/waitable_device.h"
 #include "platform/pc/host.h"
 #include "platform/pc/machine.h"
@@ -55,8 +56,9 @@ std::unique_ptr<OutputDevice> OutputOnDescriptor(int fd, const std::string& name
 
 class LinuxPrinterPorts {
  public:
-  // `mapping` holds the PICPRESS_LPTn settings by port character.
-  explicit LinuxPrinterPorts(std::map<char, std::string> mapping);
+  // `mapping` holds the PICPRESS_LPTn settings by port character; `reach` says how network
+  // printers are reached.
+  explicit LinuxPrinterPorts(std::map<char, std::string> mapping, NetworkReach reach = {});
   // Reads PICPRESS_LPT1 .. PICPRESS_LPT9 and the others from the environment; an empty
   // value leaves the port at its default device.
   static LinuxPrinterPorts FromEnvironment();
@@ -71,7 +73,7 @@ class LinuxPrinterPorts {
   // The status register of the port whose table word is `base`: the LPGETSTATUS byte of a
   // parallel or USB printer device, ready for a file, a FIFO or any other device, and
   // kPrinterStatusNoDevice when the device is missing or cannot be opened. A network printer
-  // reads ready when it takes a connection within kNetworkConnectBound, a CUPS queue when it
+  // reads ready when it takes a connection within its bound, a CUPS queue when it
   // exists, accepts jobs and is not stopped.
   uint8_t ReadStatus(uint16_t base) const;
   // Opens the port's device for writing without ever waiting: a FIFO without a reader is
@@ -86,6 +88,9 @@ class LinuxPrinterPorts {
   PortCondition Inspect(char port) const;
   // The ports worth listing: LPT1 to LPT4 and every mapped one, in order of their character.
   std::vector<char> ListedPorts() const;
+  // A network printer's lookup and connection give up once `wake` is readable (the news of an
+  // ending signal).
+  void CutShortBy(int wake) { reach_.wake = wake; }
 
  private:
   bool Mapped(char port) const { return mapping_.count(port) != 0; }
@@ -93,6 +98,7 @@ class LinuxPrinterPorts {
   bool Present(char port, const std::string& path) const;
 
   std::map<char, std::string> mapping_;
+  NetworkReach reach_;
 };
 
 // The readiness of a device that LinuxPrinterPorts::Open gave; any other device has none

@@ -114,6 +114,7 @@ class TerminalHost : public LinuxHost {
     }
     alternateScreen_ = !Capability("smcup").empty();
     signals_->SetLeaveSequence(Capability("sgr0") + Capability("cnorm") + Capability("rmcup"));
+    ports_.CutShortBy(signals_->WakeDescriptor());
     Resize();
   }
 
