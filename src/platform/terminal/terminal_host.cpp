@@ -195,8 +195,17 @@ class TerminalHost : public LinuxHost {
   }
 
   void Beep() override { beep(); }
+  // A network printer's lookup or connection that an ending signal cut short ends the run with
+  // the signal's code, not with a "Printer off!" prompt or a fatal report.
+  uint8_t ReadPrinterStatus(uint16_t base) override {
+    const uint8_t status = ports_.ReadStatus(base);
+    TakeSignalNews();
+    return status;
+  }
   std::unique_ptr<OutputDevice> OpenPrinter(const std::string& portName, OsError& error) override {
-    return ports_.Open(portName, error);
+    std::unique_ptr<OutputDevice> device = ports_.Open(portName, error);
+    if (!device) TakeSignalNews();
+    return device;
   }
 
   // One poll on the device, the terminal and the signal pipe; keys read meanwhile wait in
