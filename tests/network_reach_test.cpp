@@ -83,7 +83,7 @@ TEST(NameLookup, AnEndingSignalGivesTheLookupAndTheConnectionUpAtOnce) {
     if (c.silentPrinter && !silent.Full()) continue;  // this kernel answered a full listener
     LateNews news(200ms);
     NetworkReach reach = Reach(c.lookup, kNetworkConnectBound);
-    reach.wake = news.Descriptor();
+    reach.interruption.wake = news.Descriptor();
     const auto start = SteadyClock::now();
     const ReachCheck check = CheckNetworkPrinter("printer.test", 9100, reach);
     const auto took = SteadyClock::now() - start;
@@ -92,6 +92,38 @@ TEST(NameLookup, AnEndingSignalGivesTheLookupAndTheConnectionUpAtOnce) {
     EXPECT_GE(took, 190ms);
     EXPECT_LT(took, 900ms);
   }
+}
+
+TEST(NameLookup, AKeyGivesTheLookupUpOnlyWhenItEndsTheRun) {
+  // The keyboard is a pipe: a key that does not end the run, then Ctrl-C.
+  SilentNameServer server;
+  int keyboard[2];
+  ASSERT_EQ(::pipe(keyboard), 0);
+  std::string read;
+  NetworkReach reach = Reach(LookupThrough(server.Port()), kNetworkConnectBound);
+  reach.interruption.keyboard = keyboard[0];
+  reach.interruption.keyEnds = [&read, fd = keyboard[0]] {
+    char c = 0;
+    if (::read(fd, &c, 1) == 1) read += c;
+    return c == '\x03';
+  };
+  std::thread typist([fd = keyboard[1]] {
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(::write(fd, "x", 1), 1);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(::write(fd, "\x03", 1), 1);
+  });
+  const auto start = SteadyClock::now();
+  const ReachCheck check = CheckNetworkPrinter("printer.test", 9100, reach);
+  const auto took = SteadyClock::now() - start;
+  typist.join();
+  ::close(keyboard[0]);
+  ::close(keyboard[1]);
+  EXPECT_FALSE(check.ready);
+  EXPECT_EQ(check.reason, "interrupted");
+  EXPECT_EQ(read, "x\x03");
+  EXPECT_GE(took, 290ms);
+  EXPECT_LT(took, 1s);
 }
 
 TEST(NameLookup, OfSeveralAddressesTheFirstThatAnswersIsReachedWithinTheBound) {

@@ -65,18 +65,25 @@ TEST_F(NetworkTmuxTest, ASilentNameServerCostsTheCheckItsBoundAndTheReportSaysWh
   EXPECT_EQ(pane.WaitForExit(), kExitFatal);
 }
 
-TEST_F(NetworkTmuxTest, SigtermDuringTheLookupEndsTheRunAtOnce) {
-  SilentNameServer server;
-  TmuxPicpress pane(dir, AskingNameServer(server));
-  UpToTheCheck(pane);
-  ASSERT_GE(server.Queries(10000), 1) << pane.Screen();
-  const pid_t pid = pane.ProgramPid();
-  ASSERT_GT(pid, 0);
-  const auto sent = SteadyClock::now();
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  EXPECT_EQ(pane.WaitForExit(), 143);
-  EXPECT_LT(SteadyClock::now() - sent, 1s);
-  EXPECT_EQ(pane.Screen().find("Printer off!"), std::string::npos) << pane.Screen();
+TEST_F(NetworkTmuxTest, CtrlCAndSigtermDuringTheLookupEndTheRunAtOnce) {
+  for (const bool key : {true, false}) {
+    SCOPED_TRACE(key ? "Ctrl-C" : "SIGTERM");
+    SilentNameServer server;
+    TmuxPicpress pane(dir, AskingNameServer(server));
+    UpToTheCheck(pane);
+    ASSERT_GE(server.Queries(10000), 1) << pane.Screen();
+    const pid_t pid = pane.ProgramPid();
+    ASSERT_GT(pid, 0);
+    const auto sent = SteadyClock::now();
+    if (key) {
+      pane.Keys("C-c");
+    } else {
+      ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    }
+    EXPECT_EQ(pane.WaitForExit(), key ? 130 : 143);
+    EXPECT_LT(SteadyClock::now() - sent, 1s);
+    EXPECT_EQ(pane.Screen().find("Printer off!"), std::string::npos) << pane.Screen();
+  }
 }
 
 }  // namespace

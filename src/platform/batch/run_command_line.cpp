@@ -25,7 +25,7 @@ int WrongCommand(MessageStream& messages, const std::string& error) {
 // A network printer's lookup and connection give up once `wake` is readable.
 std::unique_ptr<Destination> OpenDestination(const PrintOptions& options, int wake, OsError& error) {
   NetworkReach reach;
-  reach.wake = wake;
+  reach.interruption.wake = wake;
   switch (options.destination) {
     case DestinationKind::File:
       // A printer is always added to: --append changes nothing there.
@@ -33,7 +33,7 @@ std::unique_ptr<Destination> OpenDestination(const PrintOptions& options, int wa
       return OpenFileDestination(options.outputPath, options.append, error);
     case DestinationKind::Port: {
       LinuxPrinterPorts ports = LinuxPrinterPorts::FromEnvironment();
-      ports.CutShortBy(wake);
+      ports.CutShortBy(reach.interruption);
       return OpenPortDestination(ports, options.port, error);
     }
     case DestinationKind::Unnamed:

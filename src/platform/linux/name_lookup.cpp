@@ -62,6 +62,17 @@ LookupAnswer Failure(int error, std::string reason) {
 
 }  // namespace
 
+void WatchFor(const Interruption& interruption, std::vector<pollfd>& fds) {
+  fds.push_back({interruption.wake, POLLIN, 0});
+  fds.push_back({interruption.keyEnds ? interruption.keyboard : -1, POLLIN, 0});
+}
+
+bool Interrupted(const Interruption& interruption, const std::vector<pollfd>& fds) {
+  if (fds.size() < 2) return false;
+  if (fds[fds.size() - 2].revents != 0) return true;
+  return fds.back().revents != 0 && interruption.keyEnds();
+}
+
 std::string BoundInWords(Milliseconds bound) {
   if (bound.count() % 1000 == 0) return std::to_string(bound.count() / 1000) + " s";
   return std::to_string(bound.count()) + " ms";
@@ -78,7 +89,7 @@ std::optional<NetworkAddress> NumericAddress(const std::string& host, uint16_t p
 }
 
 LookupAnswer LookUpWithin(const NameLookup& lookup, const std::string& host, uint16_t port,
-                          Milliseconds within, int wake) {
+                          Milliseconds within, const Interruption& interruption) {
   if (std::optional<NetworkAddress> numeric = NumericAddress(host, port)) {
     LookupAnswer answer;
     answer.addresses.push_back(*numeric);
@@ -112,9 +123,10 @@ LookupAnswer LookUpWithin(const NameLookup& lookup, const std::string& host, uin
     if (left <= Milliseconds::zero()) {
       return Failure(ETIMEDOUT, "no answer to the name's lookup within " + BoundInWords(within));
     }
-    pollfd fds[2] = {{share->readEnd, POLLIN, 0}, {wake, POLLIN, 0}};
-    const int ready = ::poll(fds, 2, static_cast<int>(left.count()) + 1);
-    if (ready > 0 && fds[1].revents != 0) return Failure(EINTR, "interrupted");
+    std::vector<pollfd> fds{{share->readEnd, POLLIN, 0}};
+    WatchFor(interruption, fds);
+    const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(left.count()) + 1);
+    if (ready > 0 && Interrupted(interruption, fds)) return Failure(EINTR, "interrupted");
   }
 }
 

@@ -94,11 +94,11 @@ int StartAttempt(const NetworkAddress& address, int& err) {
 // name). The name's lookup and the connection share the one bound. The addresses are tried as
 // Happy Eyeballs does: the next attempt starts when the last one failed or after
 // reach.nextAttempt, whichever comes first, the earlier ones going on meanwhile; the first to be
-// made wins. An ending signal (reach.wake) gives it all up at once.
+// made wins. The interruption (an ending signal, Ctrl-C) gives it all up at once.
 int ConnectWithin(const std::string& host, uint16_t port, const NetworkReach& reach, OsError& error) {
   using SteadyClock = std::chrono::steady_clock;
   const auto deadline = SteadyClock::now() + reach.connectBound;
-  const LookupAnswer found = LookUpWithin(reach.lookup, host, port, reach.connectBound, reach.wake);
+  const LookupAnswer found = LookUpWithin(reach.lookup, host, port, reach.connectBound, reach.interruption);
   if (found.addresses.empty()) {
     error = {found.error != 0 ? found.error : EHOSTUNREACH, found.reason};
     return -1;
@@ -128,11 +128,11 @@ int ConnectWithin(const std::string& host, uint16_t port, const NetworkReach& re
     if (next < order.size()) until = std::min(until, nextAt);
     std::vector<pollfd> fds;
     for (int fd : attempts) fds.push_back({fd, POLLOUT, 0});
-    fds.push_back({reach.wake, POLLIN, 0});
+    WatchFor(reach.interruption, fds);
     const auto left = std::chrono::duration_cast<Milliseconds>(until - now);
     const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(left.count()) + 1);
     if (ready <= 0) continue;
-    if (fds.back().revents != 0) {
+    if (Interrupted(reach.interruption, fds)) {
       lastError = EINTR;
       break;
     }

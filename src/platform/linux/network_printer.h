@@ -29,8 +29,8 @@ struct NetworkReach {
   Milliseconds connectBound = kNetworkConnectBound;
   Milliseconds nextAttempt = kNetworkNextAttempt;
   Milliseconds endBound = kNetworkEndBound;
-  NameLookup lookup;  // empty: the system's resolver
-  int wake = -1;      // readable once an ending signal came: a lookup or a connection gives up
+  NameLookup lookup;          // empty: the system's resolver
+  Interruption interruption;  // gives a lookup or a connection up at once
 };
 
 // Ready when a connection to the printer can be made within the connect bound; it

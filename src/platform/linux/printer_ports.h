@@ -88,9 +88,9 @@ class LinuxPrinterPorts {
   PortCondition Inspect(char port) const;
   // The ports worth listing: LPT1 to LPT4 and every mapped one, in order of their character.
   std::vector<char> ListedPorts() const;
-  // A network printer's lookup and connection give up once `wake` is readable (the news of an
-  // ending signal).
-  void CutShortBy(int wake) { reach_.wake = wake; }
+  // A network printer's lookup and connection give up once the interruption comes (an ending
+  // signal, Ctrl-C).
+  void CutShortBy(Interruption interruption) { reach_.interruption = std::move(interruption); }
 
  private:
   bool Mapped(char port) const { return mapping_.count(port) != 0; }

@@ -114,7 +114,11 @@ class TerminalHost : public LinuxHost {
     }
     alternateScreen_ = !Capability("smcup").empty();
     signals_->SetLeaveSequence(Capability("sgr0") + Capability("cnorm") + Capability("rmcup"));
-    ports_.CutShortBy(signals_->WakeDescriptor());
+    Interruption interruption;
+    interruption.wake = signals_->WakeDescriptor();
+    interruption.keyboard = STDIN_FILENO;
+    interruption.keyEnds = [this] { return KeysEndTheCheck(); };
+    ports_.CutShortBy(std::move(interruption));
     Resize();
   }
 
@@ -199,12 +203,12 @@ class TerminalHost : public LinuxHost {
   // the signal's code, not with a "Printer off!" prompt or a fatal report.
   uint8_t ReadPrinterStatus(uint16_t base) override {
     const uint8_t status = ports_.ReadStatus(base);
-    TakeSignalNews();
+    EndIfTheCheckWasCutShort();
     return status;
   }
   std::unique_ptr<OutputDevice> OpenPrinter(const std::string& portName, OsError& error) override {
     std::unique_ptr<OutputDevice> device = ports_.Open(portName, error);
-    if (!device) TakeSignalNews();
+    if (!device) EndIfTheCheckWasCutShort();
     return device;
   }
 
@@ -316,6 +320,26 @@ class TerminalHost : public LinuxHost {
     if (terminalGone_) EndProgram(128 + SIGHUP);
   }
 
+  // Reads what the terminal sent while a network printer is looked up or connected to: true when
+  // it holds Ctrl-C or the terminal has gone, which end the run. Other keys wait for the next look.
+  bool KeysEndTheCheck() {
+    char buffer[512];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+    if (n <= 0) {
+      terminalGone_ = true;
+      return true;
+    }
+    keys_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    if (std::memchr(buffer, kBreakKey, static_cast<size_t>(n)) != nullptr) breakDuringCheck_ = true;
+    return breakDuringCheck_;
+  }
+  void EndIfTheCheckWasCutShort() {
+    TakeSignalNews();
+    if (terminalGone_) EndProgram(128 + SIGHUP);
+    if (breakDuringCheck_) EndProgram(kExitInterrupted);
+  }
+
   // Takes what the terminal has sent, or notes that it has gone.
   void ReadTerminal() {
     char buffer[512];
@@ -345,7 +369,8 @@ class TerminalHost : public LinuxHost {
 
   KeyInput keys_{clock_};
   bool terminalGone_ = false;
-  bool endNews_ = false;  // an ending signal came while the program waited on the printer
+  bool endNews_ = false;           // an ending signal came while the program waited on the printer
+  bool breakDuringCheck_ = false;  // Ctrl-C came while a network printer was looked up or connected to
 };
 
 }  // namespace
