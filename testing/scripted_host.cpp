@@ -234,7 +234,7 @@ PrinterWait ScriptedHost::WaitForPrinter(const Machine& machine, OutputDevice& d
   if (deadline) limit = std::max(Milliseconds::zero(), *deadline - clock.Now());
   if (readiness.descriptor < 0) limit = std::min(limit, readiness.lookAgain);
   const auto start = std::chrono::steady_clock::now();
-  pollfd p{readiness.descriptor, POLLOUT, 0};
+  pollfd p{readiness.descriptor, readiness.events, 0};
   int ready;
   do {
     ready = ::poll(&p, 1, static_cast<int>(limit.count()));

@@ -61,6 +61,59 @@ class LoopbackPrinter {
   std::thread thread_;
 };
 
+// How a printer that talks back treats its connections: it reads up to `chunk` bytes every
+// `readPause` and sends `status` every `statusPause` (0: as much as the connection takes, a
+// flood), until the other side ends the stream; then it closes. With `resetAfter`, it resets
+// the connection (SO_LINGER 0) once it has read that many bytes.
+struct TalkBack {
+  size_t chunk = 16 * 1024;
+  std::chrono::milliseconds readPause{30};
+  std::chrono::milliseconds statusPause{100};
+  std::string status = "@PJL USTATUS PAGE\r\n";
+  size_t resetAfter = 0;
+  bool smallBuffer = false;  // a receive buffer of 4 KB, so that what it has not read stays with the sender
+  bool keepsOpen = false;  // at the end of the stream it keeps its side open (the bytes still count as ended)
+};
+
+// A printer on 127.0.0.1 that sends status back while it reads, as LaserJets with status
+// readback do: it keeps what each connection brought, as LoopbackPrinter does.
+class TalkingPrinter {
+ public:
+  explicit TalkingPrinter(TalkBack how);
+  ~TalkingPrinter();
+  TalkingPrinter(const TalkingPrinter&) = delete;
+  TalkingPrinter& operator=(const TalkingPrinter&) = delete;
+
+  uint16_t Port() const { return port_; }
+  std::string Setting() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+  // As LoopbackPrinter::Ended.
+  std::vector<std::string> Ended(size_t count, std::chrono::milliseconds patience);
+
+ private:
+  struct Connection {
+    int fd = -1;
+    size_t number = 0;
+    std::string bytes;
+    std::chrono::steady_clock::time_point nextRead;
+    std::chrono::steady_clock::time_point nextStatus;
+    size_t statusSent = 0;  // of the status line now going out
+  };
+  void Serve();
+  void Talk(Connection& c, std::chrono::steady_clock::time_point now);
+  bool Read(Connection& c, std::chrono::steady_clock::time_point now);  // false once it has ended
+
+  TalkBack how_;
+  int listenFd_ = -1;
+  uint16_t port_ = 0;
+  size_t taken_ = 0;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<Connection> open_;  // serve thread only
+  std::vector<int> kept_;         // ended, but kept open
+  std::map<size_t, std::string> ended_;
+  std::thread thread_;
+};
+
 // A listener whose queue of connections not yet taken is full: a further connection is never
 // answered, as a printer that is switched off or unplugged from the network.
 class SilentPrinter {
@@ -69,6 +122,7 @@ class SilentPrinter {
   ~SilentPrinter();
   SilentPrinter(const SilentPrinter&) = delete;
   SilentPrinter& operator=(const SilentPrinter&) = delete;
+  uint16_t Port() const { return port_; }
   std::string Setting() const { return "socket://127.0.0.1:" + std::to_string(port_); }
   bool Full() const { return full_; }
 

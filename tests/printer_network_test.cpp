@@ -227,6 +227,180 @@ TEST(NetworkPrinter, OneThatClosesTheConnectionEarlyIsAFatalReportNamingIt) {
   EXPECT_TRUE(connections[1] == BarStream().substr(0, 1000));
 }
 
+// --- printers that talk back ---
+
+struct Talker {
+  const char* name;
+  TalkBack how;
+};
+
+// Status readback as a LaserJet sends it while it reads at its pace, and a fast reader that
+// floods the connection with status.
+const Talker kTalkers[] = {
+    {"reads 16 KB every 30 ms, status every 100 ms", {16 * 1024, 30ms, 100ms}},
+    {"reads at once, floods status", {1024 * 1024, 0ms, 0ms}},
+};
+
+TEST(NetworkPrinter, OneThatTalksBackGetsTheWholeChartEveryTime) {
+  const std::string whole = BarStream();
+  for (const Talker& t : kTalkers) {
+    for (int run = 0; run < 3; ++run) {
+      SCOPED_TRACE(std::string(t.name) + ", run " + std::to_string(run));
+      TalkingPrinter printer(t.how);
+      ScriptedHost host;
+      host.realPorts = LinuxPrinterPorts({{'1', printer.Setting()}});
+      ScriptBarToTheEnd(host);
+      const RunResult r = RunWith(host);
+      ASSERT_EQ(r.exitCode, kExitOk) << r.screen;
+      const std::vector<std::string> connections = printer.Ended(2, 10s);
+      ASSERT_EQ(connections.size(), 2u);
+      EXPECT_TRUE(connections[1] == whole) << connections[1].size() << " bytes of " << whole.size();
+    }
+  }
+}
+
+TEST(NetworkPrinter, OneThatResetsAfterTheLastBytesWereSentIsAFatalReport) {
+  // The reset comes once the chart's end is in the kernel's hands: only waiting for the
+  // printer's own end of the stream finds it.
+  const std::string whole = BarStream();
+  TalkBack how;
+  how.resetAfter = whole.size() - 20000;
+  TalkingPrinter printer(how);
+  ScriptedHost host;
+  host.realPorts = LinuxPrinterPorts({{'1', printer.Setting()}});
+  ScriptBarToTheEnd(host);
+  const RunResult r = RunWith(host);
+  EXPECT_EQ(r.exitCode, kExitFatal) << r.screen;
+  EXPECT_EQ(ReportOnScreen(r.screen), "Fatal error 25: Device fault - LPT1: network printer 127.0.0.1:" +
+                                          std::to_string(printer.Port()) +
+                                          ": the connection broke (Connection reset by peer)");
+}
+
+// --- the end of a chart ---
+
+// BAR on an Epson FX at HiRes, Half size, with eject: 64 KB, which the kernel takes in one offer
+// for a printer, so that every wait for the printer is one for the end of the stream.
+void ScriptBarOnAnFx(ScriptedHost& host) {
+  host.freeMemory = 20'000'000;
+  host.AddFile("BAR.PIC", SampleBytes("BAR.PIC"));
+  host.Type("0\r0\r0\r\rBAR\r\ry\r");
+}
+
+// A printer that reads nothing, with a small receive buffer: the end of the chart stays unsent.
+TalkBack ReadingNothing() {
+  TalkBack how;
+  how.chunk = 0;
+  how.smallBuffer = true;
+  return how;
+}
+
+NetworkReach EndBound(Milliseconds bound) {
+  NetworkReach reach;
+  reach.endBound = bound;
+  return reach;
+}
+
+struct EndStop {
+  const char* name;
+  bool key;       // a key, else the news of an ending signal
+  uint8_t ascii;  // the key
+  int exitCode;
+  const char* lastLine;
+};
+
+TEST(NetworkPrinter, EscCtrlCAndTheEndingSignalsStopTheWaitForTheEndOfAChart) {
+  const EndStop stops[] = {{"Esc", true, kEscKey, kExitOk, "Enter PIC filename:"},
+                           {"Ctrl-C", true, kBreakKey, kExitInterrupted, "Printing"},
+                           {"SIGTERM", false, 0, 143, "Printing"},
+                           {"SIGHUP", false, 0, 129, "Printing"}};
+  for (const EndStop& s : stops) {
+    SCOPED_TRACE(s.name);
+    TalkingPrinter printer(ReadingNothing());
+    ScriptedHost host;
+    host.realPorts = LinuxPrinterPorts({{'1', printer.Setting()}});
+    ScriptBarOnAnFx(host);
+    // The third wait: the end of the stream is being waited for, and not for the first time.
+    if (s.key) {
+      host.PressWhilePrinterWaits(Ascii(s.ascii), 2);
+    } else {
+      host.EndWhilePrinterWaits(s.exitCode, 2);
+    }
+    if (s.exitCode == kExitOk) host.Type("\r");
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r = RunWith(host);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.exitCode, s.exitCode) << r.screen;
+    EXPECT_EQ(host.KeysLeft(), 0u);
+    EXPECT_EQ(Lines(r.screen).back(), s.lastLine) << r.screen;
+    EXPECT_EQ(r.screen.find("Fatal error"), std::string::npos) << r.screen;
+    EXPECT_GE(host.printerWaits, 3);
+    // Well before the bound of 5 s.
+    EXPECT_LT(took, 1500ms);
+  }
+}
+
+TEST(NetworkPrinter, TheEndOfAChartWaitsWhileThePrinterTakesBytesAndNoLongerOnceItStopsOrHasThemAll) {
+  const std::string whole = [] {
+    ScriptedHost captured;
+    ScriptBarOnAnFx(captured);
+    captured.Type("\r");
+    EXPECT_EQ(RunWith(captured).exitCode, kExitOk);
+    return captured.printed["LPT1"];
+  }();
+  // 4 KB every 50 ms through a buffer of 4 KB: the end takes far longer than the bound, but
+  // the printer takes more all the time.
+  TalkBack slow;
+  slow.chunk = 4096;
+  slow.readPause = 50ms;
+  slow.smallBuffer = true;
+  {
+    TalkingPrinter printer(slow);
+    ScriptedHost host;
+    host.realPorts = LinuxPrinterPorts({{'1', printer.Setting()}}, EndBound(300ms));
+    ScriptBarOnAnFx(host);
+    host.Type("\r");
+    const RunResult r = RunWith(host);
+    EXPECT_EQ(r.exitCode, kExitOk) << r.screen;
+    const std::vector<std::string> connections = printer.Ended(2, 10s);
+    ASSERT_EQ(connections.size(), 2u);
+    EXPECT_TRUE(connections[1] == whole) << connections[1].size() << " bytes of " << whole.size();
+  }
+  // One that reads everything but keeps its side open: the kernel has handed it every byte.
+  {
+    TalkBack open;
+    open.keepsOpen = true;
+    TalkingPrinter printer(open);
+    ScriptedHost host;
+    host.realPorts = LinuxPrinterPorts({{'1', printer.Setting()}}, EndBound(300ms));
+    ScriptBarOnAnFx(host);
+    host.Type("\r");
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r = RunWith(host);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.exitCode, kExitOk) << r.screen;
+    EXPECT_GE(took, 300ms);
+    const std::vector<std::string> connections = printer.Ended(2, 10s);
+    ASSERT_EQ(connections.size(), 2u);
+    EXPECT_TRUE(connections[1] == whole) << connections[1].size() << " bytes of " << whole.size();
+  }
+  // One that stops reading: the end never goes.
+  TalkingPrinter printer(ReadingNothing());
+  ScriptedHost host;
+  host.realPorts = LinuxPrinterPorts({{'1', printer.Setting()}}, EndBound(300ms));
+  ScriptBarOnAnFx(host);
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult r = RunWith(host);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.exitCode, kExitFatal) << r.screen;
+  EXPECT_EQ(
+      ReportOnScreen(r.screen),
+      "Fatal error 24: Device timeout - LPT1: network printer 127.0.0.1:" + std::to_string(printer.Port()) +
+          ": the printer did not take the end of the chart within 300 ms (Connection "
+          "timed out)");
+  EXPECT_GE(took, 300ms);
+  EXPECT_LT(took, 1300ms);
+}
+
 struct StallStop {
   const char* name;
   uint8_t key;

@@ -88,6 +88,7 @@ class ProgressDevice : public DeviceWrapper {
     }
     return inner_->Close(error);
   }
+  StreamEnd EndStream(OsError& error) override { return inner_->EndStream(error); }
 
  private:
   void Show(Milliseconds now) {
@@ -167,7 +168,7 @@ class BatchHost : public LinuxHost {
       if (!deadline && signals_ != nullptr && signals_->EndSignal() != 0) return PrinterWait::Key;
       const Milliseconds now = clock_.Now();
       if (std::optional<PrinterWait> over = times.Over(now)) return *over;
-      pollfd fds[2] = {{wake, POLLIN, 0}, {readiness.descriptor, POLLOUT, 0}};
+      pollfd fds[2] = {{wake, POLLIN, 0}, {readiness.descriptor, readiness.events, 0}};
       const int ready = ::poll(fds, 2, times.PollTimeout(now));
       if (ready > 0 && fds[1].revents != 0) return PrinterWait::Ready;
     }

@@ -155,9 +155,10 @@ bool NamesPrinter(const std::string& output) {
   return ParsePortTarget(output).kind != PortTargetKind::Path;
 }
 
-std::unique_ptr<Destination> OpenPrinterDestination(const std::string& setting, OsError& error) {
+std::unique_ptr<Destination> OpenPrinterDestination(const std::string& setting, OsError& error,
+                                                    const NetworkReach& reach) {
   // The printer is reached as a port mapped to it is, so the check and the reports are the same.
-  return CheckedPortDestination(LinuxPrinterPorts({{'1', setting}}), '1', PortNaming::Printer, error);
+  return CheckedPortDestination(LinuxPrinterPorts({{'1', setting}}, reach), '1', PortNaming::Printer, error);
 }
 
 }  // namespace picpress

@@ -47,8 +47,10 @@ std::unique_ptr<Destination> OpenStandardOutputDestination(OsError& error);
 // (cups:QUEUE), or something that begins as one does but is not one.
 bool NamesPrinter(const std::string& output);
 // --output socket://HOST[:PORT] or cups:QUEUE: that printer, reached and checked as a port mapped
-// to it is, before every chart. Null with `error` filled when the check does not pass.
-std::unique_ptr<Destination> OpenPrinterDestination(const std::string& setting, OsError& error);
+// to it is, before every chart, as `reach` says. Null with `error` filled when the check does not
+// pass.
+std::unique_ptr<Destination> OpenPrinterDestination(const std::string& setting, OsError& error,
+                                                    const NetworkReach& reach = {});
 // --port N: the port's device through its mapping, checked without a prompt before every
 // chart. Null with `error` filled (naming the device and why) when the check does not pass.
 std::unique_ptr<Destination> OpenPortDestination(const LinuxPrinterPorts& ports, char port, OsError& error);

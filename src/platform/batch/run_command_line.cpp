@@ -28,14 +28,20 @@ int WrongCommand(MessageStream& messages, const std::string& error) {
   return kExitWrongCommand;
 }
 
-std::unique_ptr<Destination> OpenDestination(const PrintOptions& options, OsError& error) {
+// A network printer's lookup and connection give up once `wake` is readable.
+std::unique_ptr<Destination> OpenDestination(const PrintOptions& options, int wake, OsError& error) {
+  NetworkReach reach;
+  reach.interruption.wake = wake;
   switch (options.destination) {
     case DestinationKind::File:
       // A printer is always added to: --append changes nothing there.
-      if (NamesPrinter(options.outputPath)) return OpenPrinterDestination(options.outputPath, error);
+      if (NamesPrinter(options.outputPath)) return OpenPrinterDestination(options.outputPath, error, reach);
       return OpenFileDestination(options.outputPath, options.append, error);
-    case DestinationKind::Port:
-      return OpenPortDestination(LinuxPrinterPorts::FromEnvironment(), options.port, error);
+    case DestinationKind::Port: {
+      LinuxPrinterPorts ports = LinuxPrinterPorts::FromEnvironment();
+      ports.CutShortBy(reach.interruption);
+      return OpenPortDestination(ports, options.port, error);
+    }
     case DestinationKind::Unnamed:
     case DestinationKind::StandardOutput:
       break;
@@ -96,7 +102,7 @@ int RunPrint(const PrintOptions& options) {
   }
   BatchSignals signals;
   OsError error;
-  std::unique_ptr<Destination> destination = OpenDestination(options, error);
+  std::unique_ptr<Destination> destination = OpenDestination(options, signals.WakeDescriptor(), error);
   // The port check may take its time (a network printer's bound): a signal that came during it
   // ends the command with its code, whatever the check found.
   if (signals.EndSignal() != 0) return 128 + signals.EndSignal();

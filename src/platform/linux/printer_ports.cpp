@@ -103,7 +103,8 @@ std::string GroupName(gid_t gid) {
 
 // A network printer or a CUPS queue: nothing on disk to look at, and no status lines; the
 // check asks the printer or the scheduler.
-PortCondition InspectRemote(PortCondition c, const PortTarget& target, bool tablePort) {
+PortCondition InspectRemote(PortCondition c, const PortTarget& target, bool tablePort,
+                            const NetworkReach& reach) {
   c.remote = true;
   const PortTargetKind kind = target.kind == PortTargetKind::Malformed ? target.meant : target.kind;
   c.kind = kind == PortTargetKind::CupsQueue ? "CUPS queue" : "network printer";
@@ -119,7 +120,7 @@ PortCondition InspectRemote(PortCondition c, const PortTarget& target, bool tabl
   }
   const ReachCheck check = target.kind == PortTargetKind::CupsQueue
                                ? CheckCupsQueue(target.queue)
-                               : CheckNetworkPrinter(target.host, target.port);
+                               : CheckNetworkPrinter(target.host, target.port, reach);
   c.state = check.ready ? PortState::Ready : PortState::NotReady;
   c.status = check.ready ? kPrinterStatusReady : kPrinterStatusNoDevice;
   c.reason = check.reason;
@@ -267,7 +268,8 @@ class LinuxPrinterDevice : public WaitableDevice {
 
 }  // namespace
 
-LinuxPrinterPorts::LinuxPrinterPorts(std::map<char, std::string> mapping) : mapping_(std::move(mapping)) {}
+LinuxPrinterPorts::LinuxPrinterPorts(std::map<char, std::string> mapping, NetworkReach reach)
+    : mapping_(std::move(mapping)), reach_(std::move(reach)) {}
 
 LinuxPrinterPorts LinuxPrinterPorts::FromEnvironment() {
   std::map<char, std::string> mapping;
@@ -326,7 +328,7 @@ PortCondition LinuxPrinterPorts::Inspect(char port) const {
   if (c.mapped) {
     const PortTarget target = ParsePortTarget(c.path);
     if (target.kind != PortTargetKind::Path)
-      return InspectRemote(c, target, port >= '1' && port <= '0' + kTablePorts);
+      return InspectRemote(c, target, port >= '1' && port <= '0' + kTablePorts, reach_);
   }
   struct stat st {};
   const bool exists = !c.path.empty() && ::stat(c.path.c_str(), &st) == 0;
@@ -434,7 +436,7 @@ std::unique_ptr<OutputDevice> LinuxPrinterPorts::Open(const std::string& portNam
     const PortTarget target = ParsePortTarget(path);
     switch (target.kind) {
       case PortTargetKind::NetworkPrinter:
-        return OpenNetworkPrinter(target.host, target.port, error);
+        return OpenNetworkPrinter(target.host, target.port, reach_, error);
       case PortTargetKind::CupsQueue:
         return OpenCupsQueue(target.queue, error, cupsJob_);
       case PortTargetKind::Malformed:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/linux/cups_queue.h"
+#include "platform/linux/network_printer.h"
 #include "platform/linux/waitable_device.h"
 #include "platform/pc/host.h"
 #include "platform/pc/machine.h"
@@ -56,8 +57,9 @@ std::unique_ptr<OutputDevice> OutputOnDescriptor(int fd, const std::string& name
 
 class LinuxPrinterPorts {
  public:
-  // `mapping` holds the PICPRESS_LPTn settings by port character.
-  explicit LinuxPrinterPorts(std::map<char, std::string> mapping);
+  // `mapping` holds the PICPRESS_LPTn settings by port character; `reach` says how network
+  // printers are reached.
+  explicit LinuxPrinterPorts(std::map<char, std::string> mapping, NetworkReach reach = {});
   // Reads PICPRESS_LPT1 .. PICPRESS_LPT9 and the others from the environment; an empty
   // value leaves the port at its default device.
   static LinuxPrinterPorts FromEnvironment();
@@ -72,7 +74,7 @@ class LinuxPrinterPorts {
   // The status register of the port whose table word is `base`: the LPGETSTATUS byte of a
   // parallel or USB printer device, ready for a file, a FIFO or any other device, and
   // kPrinterStatusNoDevice when the device is missing or cannot be opened. A network printer
-  // reads ready when it takes a connection within kNetworkConnectBound, a CUPS queue when it
+  // reads ready when it takes a connection within its bound, a CUPS queue when it
   // exists, accepts jobs and is not stopped.
   uint8_t ReadStatus(uint16_t base) const;
   // Opens the port's device for writing without ever waiting: a FIFO without a reader is
@@ -89,6 +91,9 @@ class LinuxPrinterPorts {
   std::vector<char> ListedPorts() const;
   // What the jobs of a CUPS queue opened from now on are called and how many copies CUPS makes.
   void SetCupsJob(const CupsJobSettings& job) { cupsJob_ = job; }
+  // A network printer's lookup and connection give up once the interruption comes (an ending
+  // signal, Ctrl-C).
+  void CutShortBy(Interruption interruption) { reach_.interruption = std::move(interruption); }
 
  private:
   bool Mapped(char port) const { return mapping_.count(port) != 0; }
@@ -97,6 +102,7 @@ class LinuxPrinterPorts {
 
   std::map<char, std::string> mapping_;
   CupsJobSettings cupsJob_;
+  NetworkReach reach_;
 };
 
 // The readiness of a device that LinuxPrinterPorts::Open gave; any other device has none

@@ -1,5 +1,7 @@
 #pragma once
 // The printer devices of the Linux ports, and how a host waits for one to take bytes again.
+#include <poll.h>
+
 #include <algorithm>
 #include <optional>
 
@@ -12,10 +14,12 @@ namespace picpress {
 constexpr Milliseconds kPrinterLookAgain{50};
 
 // How to wait for a device that LinuxPrinterPorts opened to take bytes again: poll(2)
-// `descriptor` for POLLOUT, or, when it is -1, offer again after `lookAgain`.
+// `descriptor` for `events`, or, when it is -1, offer again after `lookAgain`. A device that
+// also has something to read (a printer's status) wakes the wait with POLLIN.
 struct PrinterReadiness {
   int descriptor = -1;
   Milliseconds lookAgain = kPrinterLookAgain;
+  short events = POLLOUT;
 };
 
 // The clock's side of a wait for a device, which both hosts share: whether the deadline or the

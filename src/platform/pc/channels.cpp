@@ -47,6 +47,35 @@ Delivery Deliver(Pc& pc, Channel& c, std::optional<Milliseconds> deadline, Grace
   return Delivery::Complete;
 }
 
+// How long one wait for the end of a device's stream lasts before the keyboard is looked at.
+constexpr Milliseconds kStreamEndLook{100};
+
+// A device that has taken every byte may still be on its way to the end of the stream (a network
+// printer that has not yet confirmed it). Waited for in short waits: with a `deadline` (the run
+// is ending) up to it and no more; without one for as long as the device keeps waiting, the
+// keyboard looked at between the waits as while the bytes went: Esc gives the wait up (the page
+// is stopped), Ctrl-C and the ending signals end the run.
+void AwaitStreamEnd(Pc& pc, Channel& c, std::optional<Milliseconds> deadline) {
+  for (;;) {
+    OsError error;
+    switch (c.device->EndStream(error)) {
+      case StreamEnd::Ended:
+        return;
+      case StreamEnd::Failed:
+        Refused(c.name, error.number, error.reason);
+      case StreamEnd::Waiting:
+        break;
+    }
+    const Milliseconds now = pc.host.SystemClock().Now();
+    if (deadline && now >= *deadline) return;
+    pc.host.WaitForPrinter(pc.machine, *c.device,
+                           deadline ? std::min(*deadline, now + kStreamEndLook) : now + kStreamEndLook);
+    if (deadline) continue;
+    const std::optional<PcKey> key = PollKey(pc);
+    if (key && key->IsChar(kEscKey)) return;
+  }
+}
+
 // A key that comes first leaves the rest buffered, and the next delivery waits for another
 // buffer's worth.
 Delivery DeliverAndMark(Pc& pc, Channel& c) {
@@ -155,7 +184,9 @@ void CloseChannel(Pc& pc, int channel, std::string_view lastBytes, Grace grace) 
   c.outBuffer.insert(c.outBuffer.end(), lastBytes.begin(), lastBytes.end());
   std::string name = c.name;
   try {
-    Deliver(pc, c, pc.host.SystemClock().Now() + kDeviceGrace, grace);
+    const Milliseconds deadline = pc.host.SystemClock().Now() + kDeviceGrace;
+    if (Deliver(pc, c, deadline, grace) == Delivery::Complete)
+      AwaitStreamEnd(pc, c, grace == Grace::FromNow ? std::optional<Milliseconds>(deadline) : std::nullopt);
   } catch (...) {
     OsError ignored;
     c.device->Close(ignored);

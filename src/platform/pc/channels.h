@@ -70,7 +70,10 @@ Delivery DeliverRecords(Pc& pc, int channel);
 
 // A device channel's buffered bytes, then `lastBytes`, get kDeviceGrace, counted as `grace`
 // says, to reach the device; keys that come meanwhile wait for the next key look. Then the
-// channel is closed, without what the device has not taken. A file channel is just closed.
+// channel is closed, without what the device has not taken. A device that took them all is
+// first waited for until it has the whole stream (EndStream): within the grace when the run is
+// ending (Grace::FromNow), else as long as the device says, Esc giving up the wait and Ctrl-C
+// and the ending signals ending the run. A file channel is just closed.
 void CloseChannel(Pc& pc, int channel, std::string_view lastBytes = {}, Grace grace = Grace::FromNow);
 void CloseAllChannels(Pc& pc);
 // Closes every channel without reporting failures, each device after its grace: used while

@@ -21,6 +21,13 @@ struct OsError {
   std::string reason;
 };
 
+// How far the end of a device's stream has got once the device has taken every byte.
+enum class StreamEnd {
+  Ended,    // the whole stream has arrived
+  Waiting,  // not known yet: wait for the device (WaitForPrinter) and ask again
+  Failed,   // it will not arrive whole: the error says why
+};
+
 // A printer device opened for writing. A printer may hold bytes back for as long as it likes
 // (offline, out of paper, a reader that does not read): Offer never waits for it, and the
 // host's WaitForPrinter waits for it together with the keyboard.
@@ -34,6 +41,10 @@ class OutputDevice {
   // Releases the device. False with `error` filled when the last bytes could not be delivered.
   // Bytes the device was still holding back at the last offer are not waited for.
   virtual bool Close(OsError& error) = 0;
+  // Asked, once the device has taken every byte, until it is no longer Waiting: whether the
+  // whole stream has arrived. Most devices know at once; a network printer confirms it by
+  // closing its end of the connection. Failed with `error` filled when bytes were lost.
+  virtual StreamEnd EndStream(OsError& /*error*/) { return StreamEnd::Ended; }
 };
 
 // Why a wait for a printer ended.

@@ -114,6 +114,11 @@ class TerminalHost : public LinuxHost {
     }
     alternateScreen_ = !Capability("smcup").empty();
     signals_->SetLeaveSequence(Capability("sgr0") + Capability("cnorm") + Capability("rmcup"));
+    Interruption interruption;
+    interruption.wake = signals_->WakeDescriptor();
+    interruption.keyboard = STDIN_FILENO;
+    interruption.keyEnds = [this] { return KeysEndTheCheck(); };
+    ports_.CutShortBy(std::move(interruption));
     Resize();
   }
 
@@ -194,8 +199,17 @@ class TerminalHost : public LinuxHost {
   }
 
   void Beep() override { beep(); }
+  // A network printer's lookup or connection that an ending signal cut short ends the run with
+  // the signal's code, not with a "Printer off!" prompt or a fatal report.
+  uint8_t ReadPrinterStatus(uint16_t base) override {
+    const uint8_t status = ports_.ReadStatus(base);
+    EndIfTheCheckWasCutShort();
+    return status;
+  }
   std::unique_ptr<OutputDevice> OpenPrinter(const std::string& portName, OsError& error) override {
-    return ports_.Open(portName, error);
+    std::unique_ptr<OutputDevice> device = ports_.Open(portName, error);
+    if (!device) EndIfTheCheckWasCutShort();
+    return device;
   }
 
   // One poll on the device, the terminal and the signal pipe; keys read meanwhile wait in
@@ -215,7 +229,7 @@ class TerminalHost : public LinuxHost {
       // Without the terminal in the poll, keys stay in the terminal's own queue.
       pollfd fds[3] = {{signals_->WakeDescriptor(), POLLIN, 0},
                        {keysEnd ? STDIN_FILENO : -1, POLLIN, 0},
-                       {readiness.descriptor, POLLOUT, 0}};
+                       {readiness.descriptor, readiness.events, 0}};
       int ready = ::poll(fds, 3, times.PollTimeout(now, escLeft));
       if (ready <= 0) continue;
       if (fds[0].revents != 0) {
@@ -306,6 +320,26 @@ class TerminalHost : public LinuxHost {
     if (terminalGone_) EndProgram(128 + SIGHUP);
   }
 
+  // Reads what the terminal sent while a network printer is looked up or connected to: true when
+  // it holds Ctrl-C or the terminal has gone, which end the run. Other keys wait for the next look.
+  bool KeysEndTheCheck() {
+    char buffer[512];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+    if (n <= 0) {
+      terminalGone_ = true;
+      return true;
+    }
+    keys_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    if (std::memchr(buffer, kBreakKey, static_cast<size_t>(n)) != nullptr) breakDuringCheck_ = true;
+    return breakDuringCheck_;
+  }
+  void EndIfTheCheckWasCutShort() {
+    TakeSignalNews();
+    if (terminalGone_) EndProgram(128 + SIGHUP);
+    if (breakDuringCheck_) EndProgram(kExitInterrupted);
+  }
+
   // Takes what the terminal has sent, or notes that it has gone.
   void ReadTerminal() {
     char buffer[512];
@@ -335,7 +369,8 @@ class TerminalHost : public LinuxHost {
 
   KeyInput keys_{clock_};
   bool terminalGone_ = false;
-  bool endNews_ = false;  // an ending signal came while the program waited on the printer
+  bool endNews_ = false;           // an ending signal came while the program waited on the printer
+  bool breakDuringCheck_ = false;  // Ctrl-C came while a network printer was looked up or connected to
 };
 
 }  // namespace
