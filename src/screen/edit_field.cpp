@@ -45,7 +45,7 @@ bool Empty(const FieldEditor& e) {
 }
 
 // The field as passed in, every cell in the edit attribute.
-void DrawText(FieldEditor& e) {
+void DrawPassedText(FieldEditor& e) {
   for (int i = 0; i < static_cast<int>(e.text.size()); ++i)
     PutCell(e.pc, e.target, Offset(e, e.startColumn + i),
             MakeCell(Shown(e, static_cast<uint8_t>(e.text[i])), e.editAttribute));
@@ -150,7 +150,7 @@ Next ExtendedKey(FieldEditor& e, uint8_t scan, uint8_t& exitCode) {
       Clear(e);
       return Next::PlaceCursor;
     case ScanCode::AltR:
-      DrawText(e);
+      DrawPassedText(e);
       return Next::ReadKey;
     case ScanCode::AltH:
       ShowHelpBox(e.pc, e.target, e.editAttribute);
@@ -199,7 +199,7 @@ FieldExit EditField(Pc& pc, std::string& fieldText, FieldRules rules, uint8_t ex
   BiosReadCursorPosition(pc, e.row, e.startColumn);
   e.endColumn = e.startColumn + static_cast<int>(fieldText.size()) - 1;
   e.cursorColumn = e.startColumn;
-  DrawText(e);
+  DrawPassedText(e);
 
   FieldExit end;
   Next next = Next::SetShape;
