@@ -266,9 +266,7 @@ TEST_F(DosFilesOnLinux, NamesAreFoundWithoutRegardToCaseAcrossBothSeparators) {
 
 TEST_F(DosFilesOnLinux, AFifoIsNoChartAndTheListingPassesItBy) {
   Pc pc(host);
-  int16_t found = 7;
-  FileExists(pc, "PIPE.PIC", found);
-  EXPECT_EQ(found, 0);
+  EXPECT_FALSE(FileExists(pc, "PIPE.PIC"));
   EXPECT_EQ(FirstByte("PIPE"), "Fatal error 53: File not found - PIPE: No such file or directory");
   ShowDirectoryListing(pc, "*.*");
   std::string cwd = "C:" + dir.path().string();

@@ -147,24 +147,20 @@ TEST(FileExists, MatchesOrdinaryFilesOnly) {
   ScriptedHost host;
   host.currentDirectory = "/charts";
   Pc pc(host);
-  auto exists = [&](const std::string& spec) {
-    int16_t found = 7;
-    FileExists(pc, spec, found);
-    return found;
-  };
+  auto exists = [&](const std::string& pattern) { return FileExists(pc, pattern); };
   host.AddDirectory("D.PIC");
   host.AddFile(".h.pic", "");
-  EXPECT_EQ(exists("*.PIC"), 0);
+  EXPECT_FALSE(exists("*.PIC"));
   host.AddFile("ro.pic", "");
-  EXPECT_EQ(exists("*.PIC"), -1);
-  EXPECT_EQ(exists("R?.PIC"), -1);
-  EXPECT_EQ(exists("*.pi"), 0);
-  EXPECT_EQ(exists("nodir\\*.PIC"), 0);
-  EXPECT_EQ(exists("D.PIC"), 0);
+  EXPECT_TRUE(exists("*.PIC"));
+  EXPECT_TRUE(exists("R?.PIC"));
+  EXPECT_FALSE(exists("*.pi"));
+  EXPECT_FALSE(exists("nodir\\*.PIC"));
+  EXPECT_FALSE(exists("D.PIC"));
   std::string longName(80, 'n');
   host.AddFile(longName + ".PIC", "");
-  EXPECT_EQ(exists(longName + ".PIC"), -1);  // looked up whole, not cut at 63 characters
-  EXPECT_TRUE(host.fileEvents.empty());      // looked up, never opened
+  EXPECT_TRUE(exists(longName + ".PIC"));  // looked up whole, not cut at 63 characters
+  EXPECT_TRUE(host.fileEvents.empty());    // looked up, never opened
 }
 
 TEST(DosPattern, SplitsAtTheLastDotAndIgnoresCase) {

@@ -16,6 +16,8 @@ constexpr int kRow = 5;      // 1-based screen row of the field
 constexpr int kColumn = 10;  // 1-based column of its first cell
 constexpr uint8_t kEdit = 0x70;
 constexpr uint8_t kExit = 0x1F;
+constexpr FieldRules kNumericOnly{.numericOnly = true};
+constexpr FieldRules kUpperCase{.upperCase = true};
 
 PcKey Key(ScanCode s) {
   return Extended(s);
@@ -58,13 +60,14 @@ struct Bench {
     host.videoMode = adapter == Adapter::Mda ? 7 : 3;
     return host;
   }
-  Edited Edit(const std::string& text, const std::vector<PcKey>& keys, int numericOnly = 0,
-              int upperCase = 0) {
+  Edited Edit(const std::string& text, const std::vector<PcKey>& keys, FieldRules rules = {}) {
     for (const PcKey& k : keys) host.Press(k);
     Locate(pc, kRow, kColumn);
     Edited e;
     e.text = text;
-    EditField(pc, e.text, e.trimmed, e.exit, numericOnly, upperCase, kExit, kEdit);
+    const FieldExit end = EditField(pc, e.text, rules, kExit, kEdit);
+    e.trimmed = end.trimmedLength;
+    e.exit = end.exitCode;
     e.cursorColumn = CursorColumn(pc);
     return e;
   }
@@ -79,8 +82,7 @@ struct EditCase {
   std::string result;
   uint8_t trimmed;
   int cursorOffset;  // cursor column at the end, from the field's first cell
-  int numericOnly = 0;
-  int upperCase = 0;
+  FieldRules rules = {};
 };
 
 void PrintTo(const EditCase& c, std::ostream* os) {
@@ -92,7 +94,7 @@ class EditKeys : public ::testing::TestWithParam<EditCase> {};
 TEST_P(EditKeys, FieldAfterTheKeys) {
   const EditCase& c = GetParam();
   Bench b;
-  Edited e = b.Edit(c.text, c.keys, c.numericOnly, c.upperCase);
+  Edited e = b.Edit(c.text, c.keys, c.rules);
   EXPECT_EQ(e.text, c.result);
   EXPECT_EQ(e.trimmed, c.trimmed);
   EXPECT_EQ(e.cursorColumn, kColumn + c.cursorOffset);
@@ -155,20 +157,22 @@ INSTANTIATE_TEST_SUITE_P(
             Typed("x") + Keys({kDel, Key(ScanCode::AltC)}) + Typed("q") + Keys({Key(ScanCode::AltR), kEnter}),
             "abc", 3, 1},
         EditCase{"AltCThenEsc", "abc", Keys({kRight, Key(ScanCode::AltC), Key('\x1b')}), "   ", 0, 0},
-        EditCase{"AltRWithUpperCase", "ab", Typed("xy") + Keys({Key(ScanCode::AltR), kEnter}), "AB", 2, 1, 0,
-                 1},
+        EditCase{"AltRWithUpperCase", "ab", Typed("xy") + Keys({Key(ScanCode::AltR), kEnter}), "AB", 2, 1,
+                 kUpperCase},
         // Character rules.
-        EditCase{"UpperCaseOnEntry", "abc", Keys({kEnter}), "ABC", 3, 0, 0, 1},
-        EditCase{"UpperCaseTyped", "   ", Typed("q1z") + Keys({kEnter}), "Q1Z", 3, 2, 0, 1},
-        EditCase{"UpperCaseLowByteOnly", "ab", Keys({kEnter}), "ab", 2, 0, 0, 0x100},
-        EditCase{"NumericMinusOneTakesLetters", "  ", Typed("a1") + Keys({kEnter}), "a1", 2, 1, -1},
-        EditCase{"NumericOneRefusesLetters", "     ", Typed("a1xE-") + Keys({kEnter}), "1E-  ", 3, 3, 1},
-        EditCase{"NumericLowByteOne", "  ", Typed("a.") + Keys({kEnter}), ". ", 1, 1, 0x101},
+        EditCase{"UpperCaseOnEntry", "abc", Keys({kEnter}), "ABC", 3, 0, kUpperCase},
+        EditCase{"UpperCaseTyped", "   ", Typed("q1z") + Keys({kEnter}), "Q1Z", 3, 2, kUpperCase},
+        EditCase{"LowerCaseStaysWithoutUpperCase", "ab", Keys({kEnter}), "ab", 2, 0},
+        EditCase{"LettersTypedWithoutNumericOnly", "  ", Typed("a1") + Keys({kEnter}), "a1", 2, 1},
+        EditCase{"NumericRefusesLetters", "     ", Typed("a1xE-") + Keys({kEnter}), "1E-  ", 3, 3,
+                 kNumericOnly},
+        EditCase{"NumericTakesThePoint", "  ", Typed("a.") + Keys({kEnter}), ". ", 1, 1, kNumericOnly},
         EditCase{"ControlCharactersAreTyped", "ab", Typed("\x01") + Keys({kEnter}),
                  "\x01"
                  "b",
                  2, 1},
-        EditCase{"ControlCharactersRefusedWhenNumeric", "ab", Typed("\x01") + Keys({kEnter}), "ab", 2, 0, 1},
+        EditCase{"ControlCharactersRefusedWhenNumeric", "ab", Typed("\x01") + Keys({kEnter}), "ab", 2, 0,
+                 kNumericOnly},
         EditCase{"OtherExtendedKeysIgnored", "ab",
                  Keys({Key(ScanCode::PageUp)}) + Typed("x") + Keys({kEnter}), "xb", 2, 1}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -190,7 +194,7 @@ TEST(EditField, ExitCodes) {
 
 TEST(EditField, DrawsTheFieldInTheEditAttributeWhileEditing) {
   Bench b;
-  EXPECT_THROW(b.Edit("abc", {}, 0, 1), ScriptExhausted);
+  EXPECT_THROW(b.Edit("abc", {}, kUpperCase), ScriptExhausted);
   // The screen as it was when the editor waited for its first key.
   const Machine& shown = b.host.screen;
   EXPECT_EQ(Cells(shown, kRow, kColumn, 3), "ABC");
@@ -277,7 +281,9 @@ struct HelpBench : Bench {
     Locate(pc, kFieldRow, kFieldColumn);
     Edited e;
     e.text = "12.5 ";
-    EditField(pc, e.text, e.trimmed, e.exit, 0, 0, kExit, kEdit);
+    const FieldExit end = EditField(pc, e.text, {}, kExit, kEdit);
+    e.trimmed = end.trimmedLength;
+    e.exit = end.exitCode;
     e.cursorColumn = CursorColumn(pc);
     return e;
   }

@@ -217,15 +217,15 @@ TEST(PaintAttribute, OneCellAndNothingElse) {
   }
 }
 
-TEST(PaintAttribute, RectangleOnMonochromeUsesLowBytes) {
+TEST(PaintAttribute, RectangleOnMonochrome) {
   ScriptedHost host;
   host.adapter = Adapter::Mda;
   host.videoMode = 7;
   Pc pc(host);
   auto& mem = pc.machine.video.memory;
   mem[CellOffset(1, 9)] = 'k';
-  // Rows 2..3, columns 10..12; only the low byte of the attribute counts.
-  PaintAttribute(pc, 2, 10, 3, 12, static_cast<int16_t>(0x1270));
+  // Rows 2..3, columns 10..12.
+  PaintAttribute(pc, 2, 10, 3, 12, 0x70);
   for (int row = 1; row <= 4; ++row)
     for (int column = 8; column <= 13; ++column) {
       bool inside = row >= 2 && row <= 3 && column >= 10 && column <= 12;

@@ -20,9 +20,7 @@ std::string AskFileName(Run& run) {
     if (name.find('.') == std::string::npos) name += ".PIC";
     // A wildcard name is not a file: ask again rather than open a pattern.
     if (name.find_first_of("*?") != std::string::npos) continue;
-    int16_t found = 0;
-    FileExists(pc, name, found);
-    if (found) return name;
+    if (FileExists(pc, name)) return name;
   }
 }
 
@@ -31,9 +29,7 @@ std::string AskFileName(Run& run) {
 void MainLoop(Run& run) {
   Pc& pc = run.pc;
   for (;;) {
-    int16_t found = 0;
-    FileExists(pc, "*.PIC", found);
-    if (found) ShowDirectoryListing(pc, "*.PIC");
+    if (FileExists(pc, "*.PIC")) ShowDirectoryListing(pc, "*.PIC");
     run.fileName = AskFileName(run);
     CheckPrinterPort(pc, run.setup.PortName);
     OpenFileChannel(pc, kPicChannel, run.fileName);

@@ -7,13 +7,13 @@ namespace picpress {
 namespace {
 
 std::string PaperFeed(int k) {
-  return "\r" + kEscChar + "J" + std::string(1, static_cast<char>(k));
+  return "\r" + EscCommand("J") + std::string(1, static_cast<char>(k));
 }
 
 }  // namespace
 
 std::string EpsonFxGraphicsCommand(int16_t lm10, const PageRaster& raster) {
-  return LeftMarginBlanks(lm10) + kEscChar + "L" + CountBytes(raster.RasterLines + 1);
+  return LeftMarginBlanks(lm10) + EscCommand("L") + CountBytes(raster.RasterLines + 1);
 }
 
 bool SendEpsonFxBody(Pc& pc, int channel, int16_t lm10, bool hiRes, const PageRaster& raster) {

@@ -6,7 +6,7 @@
 namespace picpress {
 
 std::string EpsonLqGraphicsCommand(int16_t lm10, const PageRaster& raster) {
-  return LeftMarginBlanks(lm10) + kEscChar + "*" + std::string(1, '\x27') +
+  return LeftMarginBlanks(lm10) + EscCommand("*") + std::string(1, '\x27') +
          CountBytes(raster.RasterLines + 1);
 }
 
@@ -18,7 +18,7 @@ uint8_t LqColumnByte(const PageRaster& raster, int i, int b) {
 }
 
 bool SendEpsonLqBody(Pc& pc, int channel, int16_t lm10, const PageRaster& raster) {
-  WriteRecords(pc, channel, kEscChar + "3" + std::string(1, '\x18'));
+  WriteRecords(pc, channel, EscCommand("3") + std::string(1, '\x18'));
   const std::string g = EpsonLqGraphicsCommand(lm10, raster);
   const int columnBytes = 2 * (raster.RasterWords + 1);
   const int bands = (columnBytes + 2) / 3;

@@ -6,15 +6,15 @@
 namespace picpress {
 
 std::string LaserJetResolutionCommand(bool hiRes) {
-  return kEscChar + (hiRes ? "*t300R" : "*t150R");
+  return EscCommand(hiRes ? "*t300R" : "*t150R");
 }
 
 std::string LaserJetRowHeader(int16_t lm10, int16_t rasterWords) {
   // Decimal without a sign: a negative margin starts the row at column 0.
   int column = lm10 > 0 ? lm10 : 0;
   int rowBytes = rasterWords >= 0 ? 2 * (rasterWords + 1) : 0;
-  return kEscChar + "*rB" + kEscChar + "&a" + std::to_string(column) + "C" + kEscChar + "*r1A" + kEscChar +
-         "*b" + std::to_string(rowBytes) + "W";
+  return EscCommand("*rB") + EscCommand("&a") + std::to_string(column) + "C" + EscCommand("*r1A") +
+         EscCommand("*b") + std::to_string(rowBytes) + "W";
 }
 
 bool SendLaserJetBody(Pc& pc, int channel, int16_t lm10, const PageRaster& raster) {

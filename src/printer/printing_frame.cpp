@@ -38,7 +38,7 @@ void PrintRaster(Pc& pc, int channel, const PrintRequest& request, const PageRas
   // Sent after an Esc stop, and when the run ends during the page, too, so that the printer is
   // never left in graphics or a changed spacing. The body stops only before a row, a word or a
   // band, so the block never lands inside raster data.
-  std::string endBlock = laserJet ? kEscChar + "*rB" : kEscChar + "2";
+  std::string endBlock = laserJet ? EscCommand("*rB") : EscCommand("2");
   if (request.EjectAnswer == "Y") endBlock += '\x0C';
   bool endBlockWritten = false;
   try {

@@ -4,14 +4,22 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/pc/pc.h"
 #include "render/page_raster.h"
 
 namespace picpress {
 
-// The first byte of every printer command.
-inline const std::string kEscChar(1, '\x1b');
+// The first byte of every printer command, as a one-character string.
+inline constexpr char kEscChar[] = "\x1b";
+
+// A printer command: kEscChar and the characters after it.
+inline std::string EscCommand(std::string_view rest) {
+  std::string command = kEscChar;
+  command += rest;
+  return command;
+}
 
 // The pass's look for a waiting key (at most one a millisecond, see PollKeyDuringPass):
 // true when it is Esc; any other key is dropped.

@@ -31,8 +31,8 @@ struct InterpreterState {
 void PrepareRaster(Pc& pc, const RasterRequest& request, const BitTable& bitValue,
                    const BitTable& bytePairMask, PageRaster& raster);
 
-// Reads the PIC file open on `channel` to its end command and draws it; closes the file.
-// Esc ends the program.
+// Reads the PIC file open on `channel` to its end command and draws it, then closes every
+// channel, the file's among them: the printer takes channel 1 next. Esc ends the program.
 void BuildRaster(Pc& pc, int channel, const GlyphTable& glyphs, PageRaster& raster, InterpreterState& state);
 
 }  // namespace picpress

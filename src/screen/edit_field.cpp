@@ -45,7 +45,7 @@ bool Empty(const FieldEditor& e) {
 }
 
 // The field as passed in, every cell in the edit attribute.
-void DrawText(FieldEditor& e) {
+void DrawPassedText(FieldEditor& e) {
   for (int i = 0; i < static_cast<int>(e.text.size()); ++i)
     PutCell(e.pc, e.target, Offset(e, e.startColumn + i),
             MakeCell(Shown(e, static_cast<uint8_t>(e.text[i])), e.editAttribute));
@@ -150,7 +150,7 @@ Next ExtendedKey(FieldEditor& e, uint8_t scan, uint8_t& exitCode) {
       Clear(e);
       return Next::PlaceCursor;
     case ScanCode::AltR:
-      DrawText(e);
+      DrawPassedText(e);
       return Next::ReadKey;
     case ScanCode::AltH:
       ShowHelpBox(e.pc, e.target, e.editAttribute);
@@ -175,44 +175,44 @@ Next OrdinaryKey(FieldEditor& e, uint8_t c, uint8_t& exitCode) {
   return Type(e, c) ? Next::PlaceCursor : Next::ReadKey;
 }
 
-void Finish(FieldEditor& e, std::string& fieldText, uint8_t& trimmedLength, uint8_t exitAttribute) {
+// Returns the trimmed length.
+uint8_t Finish(FieldEditor& e, std::string& fieldText, uint8_t exitAttribute) {
   std::optional<int> last = LastNonBlank(e);
-  trimmedLength = last ? static_cast<uint8_t>(*last - e.startColumn + 1) : 0;
   for (int column = e.startColumn; column <= e.endColumn; ++column)
     fieldText[column - e.startColumn] = static_cast<char>(GetByte(e.pc, e.target, Offset(e, column)));
   for (int column = e.startColumn; column <= e.endColumn; ++column)
     PutByte(e.pc, e.target, AttributeOffset(e, column), exitAttribute);
   HideCursor(e.pc);
-}
-
-uint8_t Low(int v) {
-  return static_cast<uint8_t>(v & 0xFF);
+  return last ? static_cast<uint8_t>(*last - e.startColumn + 1) : 0;
 }
 
 }  // namespace
 
-void EditField(Pc& pc, std::string& fieldText, uint8_t& trimmedLength, uint8_t& exitCode, int numericOnly,
-               int upperCase, int exitAttribute, int editAttribute) {
+FieldExit EditField(Pc& pc, std::string& fieldText, FieldRules rules, uint8_t exitAttribute,
+                    uint8_t editAttribute) {
   // Alt-R draws the text as it was passed in; fieldText itself changes only at the end.
   const std::string passedIn = fieldText;
   FieldEditor e{pc, VideoTargetByVideoMode(pc), passedIn};
-  e.numericOnly = Low(numericOnly) == 1;
-  e.upperCase = Low(upperCase) == 1;
-  e.editAttribute = Low(editAttribute);
+  e.numericOnly = rules.numericOnly;
+  e.upperCase = rules.upperCase;
+  e.editAttribute = editAttribute;
   BiosReadCursorPosition(pc, e.row, e.startColumn);
   e.endColumn = e.startColumn + static_cast<int>(fieldText.size()) - 1;
   e.cursorColumn = e.startColumn;
-  DrawText(e);
+  DrawPassedText(e);
 
+  FieldExit end;
   Next next = Next::SetShape;
   for (;;) {
     if (next == Next::SetShape) ShowCursor(pc, e.target.monochrome, e.insertMode);
     if (next == Next::SetShape || next == Next::PlaceCursor) BiosSetCursorPosition(pc, e.row, e.cursorColumn);
     const PcKey key = WaitForKey(pc);
-    next = key.IsExtended() ? ExtendedKey(e, key.scan, exitCode) : OrdinaryKey(e, key.ascii, exitCode);
+    next =
+        key.IsExtended() ? ExtendedKey(e, key.scan, end.exitCode) : OrdinaryKey(e, key.ascii, end.exitCode);
     if (next == Next::Leave) break;
   }
-  Finish(e, fieldText, trimmedLength, Low(exitAttribute));
+  end.trimmedLength = Finish(e, fieldText, exitAttribute);
+  return end;
 }
 
 }  // namespace picpress

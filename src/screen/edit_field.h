@@ -16,11 +16,22 @@ constexpr uint8_t kExitDown = 3;
 constexpr uint8_t kExitTab = 4;
 constexpr uint8_t kExitF1 = 11;  // F1..F10 give 11..20
 
+// What may be typed into the field and how it shows.
+struct FieldRules {
+  bool numericOnly = false;  // only - + . E e and the digits 0 to 9 can be typed
+  bool upperCase = false;    // a to z are shown and stored as A to Z
+};
+
+// How the edit ended: the code of the key that left the field, and the cells up to and
+// including the last non-blank one (0 for an all-blank field).
+struct FieldExit {
+  uint8_t exitCode = kExitEnter;
+  uint8_t trimmedLength = 0;
+};
+
 // fieldText: in, the field's first content (its length is the width); out, what the field
-// shows. trimmedLength: cells up to the last non-blank one. numericOnly and upperCase act
-// only when exactly 1. Of the four int arguments only the low 8 bits count. On return the
-// field has exitAttribute and the cursor is hidden.
-void EditField(Pc& pc, std::string& fieldText, uint8_t& trimmedLength, uint8_t& exitCode, int numericOnly,
-               int upperCase, int exitAttribute, int editAttribute);
+// shows. On return the field has exitAttribute and the cursor is hidden.
+FieldExit EditField(Pc& pc, std::string& fieldText, FieldRules rules, uint8_t exitAttribute,
+                    uint8_t editAttribute);
 
 }  // namespace picpress

@@ -4,11 +4,10 @@
 
 namespace picpress {
 
-void FileExists(Pc& pc, const std::string& spec, int16_t& found) {
-  found = 0;
-  // A spec is looked up whole, however long: Linux paths outgrow the DOS name buffer.
-  if (spec.find('\0') != std::string::npos) return;
-  if (!FindEntries(pc, spec, false).empty()) found = -1;
+bool FileExists(Pc& pc, const std::string& pattern) {
+  // A pattern is looked up whole, however long: Linux paths outgrow the DOS name buffer.
+  if (pattern.find('\0') != std::string::npos) return false;
+  return !FindEntries(pc, pattern, false).empty();
 }
 
 }  // namespace picpress

@@ -6,9 +6,7 @@
 
 namespace picpress {
 
-// Rows 1..25 and columns 1..80, bottom >= top and right >= left; the attribute is one byte.
-// The low byte of each argument counts (of the left column the whole word, for the corner).
-void PaintAttribute(Pc& pc, const int16_t& top, const int16_t& left, const int16_t& bottom,
-                    const int16_t& right, const int16_t& attribute);
+// Rows 1..25 and columns 1..80, bottom >= top and right >= left.
+void PaintAttribute(Pc& pc, int top, int left, int bottom, int right, uint8_t attribute);
 
 }  // namespace picpress

@@ -30,23 +30,23 @@ std::string MeasureFieldText(float value) {
 void EditPlotValues(Pc& pc, int labelRow, PlotSize& plot) {
   float* const measures[] = {&plot.TM, &plot.LM, &plot.W, &plot.H};
   const int columns[] = {kTmColumn, kLmColumn, kWColumn, kHColumn};
-  uint8_t trimmedLength = 0;
   for (;;) {
     std::string editBuffer(kEditBufferWidth, ' ');
-    uint8_t exitCode = 0;
     for (int i = 0; i < 4; ++i) {
       if (i == 0)
         Locate(pc, labelRow, columns[i]);
       else
         LocateColumn(pc, columns[i]);
       editBuffer = MeasureFieldText(*measures[i]);
-      EditField(pc, editBuffer, trimmedLength, exitCode, 0, 0, kNormalAttribute, kHighlightAttribute);
+      const FieldExit end = EditField(pc, editBuffer, {}, kNormalAttribute, kHighlightAttribute);
+      // Read back before the key is looked at: Esc keeps what the field shows.
       *measures[i] = TextToNumber(editBuffer);
-      if (exitCode == kExitEsc) return;
+      if (end.exitCode == kExitEsc) return;
     }
     LocateColumn(pc, kRotateColumn);
-    EditField(pc, plot.ROTATE, trimmedLength, exitCode, 0, 1, kNormalAttribute, kHighlightAttribute);
-    if (exitCode == kExitEsc) return;
+    const FieldExit end =
+        EditField(pc, plot.ROTATE, {.upperCase = true}, kNormalAttribute, kHighlightAttribute);
+    if (end.exitCode == kExitEsc) return;
   }
 }
 

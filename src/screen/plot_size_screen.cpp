@@ -26,9 +26,8 @@ int16_t Following(int16_t position) {
   return static_cast<int16_t>(position + kBarWidth);
 }
 
-void PaintBar(Pc& pc, int16_t row, int16_t position, int16_t attribute) {
-  const int16_t right = static_cast<int16_t>(position + kBarWidth - 1);
-  PaintAttribute(pc, row, position, row, right, attribute);
+void PaintBar(Pc& pc, int row, int16_t position, uint8_t attribute) {
+  PaintAttribute(pc, row, position, row, position + kBarWidth - 1, attribute);
 }
 
 // Returns the chosen position; the label line shows its values.

@@ -1,5 +1,5 @@
 #pragma once
-// The current directory and the free room on its file system, for the terminal host.
+// The current directory and the free room on its file system, for every host on Linux.
 #include <cstdint>
 #include <string>
 

@@ -50,9 +50,9 @@ bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-// Splits a DOS spec into the Linux directory it lies in and its last component.
-bool SplitSpec(Pc& pc, std::string_view spec, std::string& dir, std::string& last) {
-  std::string_view s = spec;
+// Splits a DOS pattern into the Linux directory it lies in and its last component.
+bool SplitPattern(Pc& pc, std::string_view pattern, std::string& dir, std::string& last) {
+  std::string_view s = pattern;
   bool absolute = false;
   if (s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]))) s.remove_prefix(2);
   if (!s.empty() && IsSeparator(s.front())) absolute = true;
@@ -107,10 +107,10 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
   return GlobMatch(pb, nb) && GlobMatch(pe, ne);
 }
 
-std::vector<DirectoryEntry> FindEntries(Pc& pc, std::string_view spec, bool withDirectories) {
+std::vector<DirectoryEntry> FindEntries(Pc& pc, std::string_view pattern, bool withDirectories) {
   std::vector<DirectoryEntry> entries;
   std::string dir, last;
-  if (!SplitSpec(pc, spec, dir, last) || last.empty()) return entries;
+  if (!SplitPattern(pc, pattern, dir, last) || last.empty()) return entries;
   std::vector<DirectoryEntry> listed;
   OsError ignored;
   if (!pc.host.ListDirectory(dir, listed, ignored)) return entries;
@@ -127,10 +127,10 @@ std::vector<DirectoryEntry> FindEntries(Pc& pc, std::string_view spec, bool with
   return entries;
 }
 
-std::string ResolveDosName(Pc& pc, std::string_view spec) {
+std::string ResolveDosName(Pc& pc, std::string_view name) {
   std::string dir, last;
-  if (!SplitSpec(pc, spec, dir, last) || last.empty()) return {};
-  std::vector<DirectoryEntry> entries = FindEntries(pc, spec, false);
+  if (!SplitPattern(pc, name, dir, last) || last.empty()) return {};
+  std::vector<DirectoryEntry> entries = FindEntries(pc, name, false);
   if (entries.empty()) return {};
   // An exact match wins over one that differs only in case.
   for (const DirectoryEntry& e : entries)

@@ -14,13 +14,14 @@ namespace picpress {
 // split at their last dot into base and extension and each part is matched on its own.
 bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 
-// The entries that a DOS spec names, sorted by name: ordinary files (read-only ones too) and,
+// The entries that a DOS pattern names, sorted by name: ordinary files (read-only ones too) and,
 // when `withDirectories`, subdirectories. Hidden (dot) entries never match. Every failure,
 // such as a directory that does not exist, gives no entries.
-std::vector<DirectoryEntry> FindEntries(Pc& pc, std::string_view spec, bool withDirectories);
+std::vector<DirectoryEntry> FindEntries(Pc& pc, std::string_view pattern, bool withDirectories);
 
-// The Linux path of an existing entry named by a DOS spec (no wildcards), or "" when none.
-std::string ResolveDosName(Pc& pc, std::string_view spec);
+// The Linux path of an existing entry named by a DOS name (a pattern without wildcards), or ""
+// when none.
+std::string ResolveDosName(Pc& pc, std::string_view name);
 
 // "C:\..." for the current directory.
 std::string DosCurrentDirectory(Pc& pc);

@@ -179,7 +179,9 @@ DecodedKey MetaKey(uint8_t b) {
   return alt != 0 ? KeyOf(Scan(alt), 1) : SkipOf(1);
 }
 
-DecodedKey HighByte(std::string_view bytes, bool complete) {
+// Bytes from 0x80 up: a UTF-8 character, typed as its code-page 437 character (skipped when
+// it has none), or, when the first byte leads no well-formed one, a meta key.
+DecodedKey Utf8OrMetaKey(std::string_view bytes, bool complete) {
   uint8_t lead = static_cast<uint8_t>(bytes[0]);
   size_t need = Utf8Length(lead);
   if (need == 0) return MetaKey(lead);
@@ -221,7 +223,7 @@ DecodedKey DecodeKey(std::string_view bytes, bool complete) {
   uint8_t b = static_cast<uint8_t>(bytes[0]);
   if (b == kEsc) return EscapeSequence(bytes, complete);
   if (b < 0x80) return KeyOf(PlainKey(b), 1);
-  return HighByte(bytes, complete);
+  return Utf8OrMetaKey(bytes, complete);
 }
 
 }  // namespace picpress
