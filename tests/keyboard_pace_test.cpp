@@ -78,6 +78,25 @@ TEST(KeyLookPace, AKeyIsFoundAtTheFirstLookAfterAMillisecond) {
   EXPECT_EQ(PollKeyDuringPass(pc, false), std::optional<PcKey>(Ascii('x')));
 }
 
+// Without a keyboard (the command line's host) a look is a test in memory: every call looks,
+// with or without work before it, and the clock is never read, so an ending signal noted by
+// the host is acted on at the very next call.
+TEST(KeyLookPace, WithoutAKeyboardEveryCallLooksAndTheClockIsNotRead) {
+  class NoKeyboardHost : public PacedHost {
+   public:
+    bool HasKeyboard() const override { return false; }
+  };
+  NoKeyboardHost host;
+  Pc pc(host);
+  for (int n = 0; n < 3000; ++n) EXPECT_EQ(PollKeyDuringPass(pc, n % 7 == 0), std::nullopt);
+  EXPECT_EQ(host.polls, 3000);
+  EXPECT_EQ(host.counting.readings, 0);
+  MakeKeyLookDue(pc);
+  PollKeyDuringPass(pc, false);
+  EXPECT_EQ(host.polls, 3001);
+  EXPECT_EQ(host.counting.readings, 0);
+}
+
 // The build looks between commands by the pace: on a clock that stands still, Esc pressed
 // after the first look is not seen by 20,000 commands that take no time; on a clock that
 // moves, the build ends at it.

@@ -26,6 +26,11 @@ std::optional<PcKey> PollKey(Pc& pc) {
 
 std::optional<PcKey> LookAtTheClockForKey(Pc& pc) {
   KeyLookPace& pace = pc.passLooks;
+  // A look without a keyboard costs less than reading the clock: every call looks.
+  if (!pc.keyboard) {
+    pace.countdown = 1;
+    return PollKey(pc);
+  }
   const Milliseconds now = pc.host.SystemClock().Now();
   if (pace.lastLook && now - *pace.lastLook < kLookInterval) {
     pace.stride = std::min(2 * pace.stride, kLongestStride);

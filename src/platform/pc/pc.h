@@ -41,8 +41,9 @@ struct KeyLookPace {
 };
 
 struct Pc {
-  explicit Pc(Host& h) : host(h) { host.PowerOn(machine); }
+  explicit Pc(Host& h) : host(h), keyboard(h.HasKeyboard()) { host.PowerOn(machine); }
   Host& host;
+  const bool keyboard;  // without one the pass's looks are not paced by the clock
   Machine machine;
   std::array<Channel, kChannelCount> channels;
   KeyLookPace passLooks;
