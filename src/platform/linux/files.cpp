@@ -90,8 +90,12 @@ std::string LinuxReadWholeFile(const std::string& path) {
   auto file = std::make_unique<LinuxInputFile>(fd);
   std::string bytes;
   uint8_t buffer[4096];
-  for (int64_t n; (n = file->Read(buffer, sizeof buffer, error)) > 0;)
+  for (int64_t n; (n = file->Read(buffer, sizeof buffer, error)) > 0;) {
     bytes.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+    // Such a file gives all it has in one read when the buffer holds it (and a regular file
+    // reads short only at its end): a short read is the end, with no read to find it out.
+    if (static_cast<size_t>(n) < sizeof buffer) break;
+  }
   return bytes;
 }
 

@@ -20,8 +20,8 @@ std::unique_ptr<InputFile> LinuxOpenInputFile(const std::string& path, OsError& 
 // when there is no standard input.
 std::unique_ptr<InputFile> LinuxStandardInput();
 
-// The bytes of a small file such as /proc/meminfo: what could be read, "" when it cannot be
-// opened.
+// The bytes of a small file such as /proc/meminfo (the kernel's own files, which read whole
+// in one go, or a regular file): what could be read, "" when it cannot be opened.
 std::string LinuxReadWholeFile(const std::string& path);
 
 }  // namespace picpress
