@@ -71,7 +71,8 @@ std::unique_ptr<InputFile> LinuxOpenInputFile(const std::string& path, OsError& 
     return nullptr;
   }
   // Non-blocking only for the open itself (a FIFO must not hang it); reads block as usual.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK is the only flag of the open that F_SETFL changes, so none is read first.
+  ::fcntl(fd, F_SETFL, 0);
   return std::make_unique<LinuxInputFile>(fd);
 }
 
