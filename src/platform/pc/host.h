@@ -80,7 +80,8 @@ class Host {
   // Looks for a waiting key without waiting; takes it from the keyboard when there is one.
   virtual std::optional<PcKey> PollKey(const Machine& machine) = 0;
   // False for a host with no keyboard: its PollKey finds no key and only notes an ending
-  // signal, a test in memory, so a pass looks at every turn and needs no clock to pace it.
+  // signal, a test in memory, so a pass looks after all its work and needs no clock to pace
+  // the looks.
   virtual bool HasKeyboard() const { return true; }
   virtual void Beep() = 0;
   // The monotonic clock that the host's own timed rules read (the wait for the rest of an
