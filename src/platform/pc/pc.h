@@ -20,7 +20,9 @@ struct Channel {
   bool open = false;
   std::string name;                 // as the program named it, for reports
   std::unique_ptr<InputFile> file;  // null when writing to a device
-  std::vector<uint8_t> inBuffer;
+  // kReadBufferBytes (channels.h), left as they come: a read fills only what it reads, and a small chart
+  // touches only the first page of them.
+  std::unique_ptr<uint8_t[]> inBuffer;
   size_t inPos = 0;
   size_t inEnd = 0;
   bool atEnd = false;
