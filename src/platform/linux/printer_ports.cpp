@@ -12,15 +12,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "platform/linux/cups_queue.h"
 #include "platform/linux/network_printer.h"
 #include "platform/linux/port_target.h"
 #include "platform/linux/sigpipe_held_back.h"
+
+extern char** environ;
 
 namespace picpress {
 namespace {
@@ -285,11 +289,20 @@ class LinuxPrinterDevice : public WaitableDevice {
 LinuxPrinterPorts::LinuxPrinterPorts(std::map<char, std::string> mapping) : mapping_(std::move(mapping)) {}
 
 LinuxPrinterPorts LinuxPrinterPorts::FromEnvironment() {
+  // One walk over the environment instead of a getenv for each of the 94 port characters;
+  // like getenv, the first setting of a name counts.
+  constexpr std::string_view kPrefix = "PICPRESS_LPT";
   std::map<char, std::string> mapping;
-  for (int c = 33; c < 127; ++c) {
-    std::string var = "PICPRESS_LPT" + std::string(1, static_cast<char>(c));
-    const char* value = std::getenv(var.c_str());
-    if (value && *value) mapping[static_cast<char>(c)] = value;
+  std::array<bool, 128> seen{};
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view setting(*entry);
+    if (setting.size() < kPrefix.size() + 2 || setting.compare(0, kPrefix.size(), kPrefix) != 0) continue;
+    const char c = setting[kPrefix.size()];
+    if (c < 33 || c >= 127 || setting[kPrefix.size() + 1] != '=' || seen[static_cast<unsigned char>(c)])
+      continue;
+    seen[static_cast<unsigned char>(c)] = true;
+    const std::string_view value = setting.substr(kPrefix.size() + 2);
+    if (!value.empty()) mapping[c] = std::string(value);
   }
   return LinuxPrinterPorts(std::move(mapping));
 }
