@@ -119,6 +119,10 @@ constexpr GlyphTable kGlyphTable = MakeGlyphTable();
 
 }  // namespace
 
+const GlyphTable& BuiltInGlyphTable() {
+  return kGlyphTable;
+}
+
 void FillGlyphTable(GlyphTable& table) {
   table = kGlyphTable;
 }
