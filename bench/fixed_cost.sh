@@ -42,8 +42,9 @@ print_args() { echo print -p laserjet -r hi -s full -a -o "$1" "$2"; }
 echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs, pinned to CPU $cpu; $(uname -r)"
 echo "load before the batch: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "N $runs rounds after $warmup warm-up rounds, floor / after / before in turn; medians of the wall"
-echo "time in ms, ratios the medians of the per-round ratios to the floor"
-echo "chart     floor ms   after ms  ratio  before ms  ratio"
+echo "time in ms, ratios the medians of the per-round ratios to the floor, of the wall time and (cpu)"
+echo "of the processor time"
+echo "chart     floor ms   after ms  ratio  (cpu)  before ms  ratio  (cpu)"
 for chart in EMPTY TYPICAL DENSE; do
   "$build/picpress-bench-pass" --dots full "$work/$chart.PIC" "$work/$chart.dots" >/dev/null
   # shellcheck disable=SC2046
@@ -52,8 +53,9 @@ for chart in EMPTY TYPICAL DENSE; do
     "$floor" "$work/$chart.dots" "$work/floor.prn" \
     :: "$after" $(print_args "$work/after.prn" "$work/$chart.PIC") \
     :: "$before" $(print_args "$work/before.prn" "$work/$chart.PIC"))
-  printf "%-8s %9s %10s %6s %10s %6s\n" "${chart,,}" "$(field A 3 "$result")" "$(field B 3 "$result")" \
-    "$(field B 15 "$result")" "$(field C 3 "$result")" "$(field C 15 "$result")"
+  printf "%-8s %9s %10s %6s %6s %10s %6s %6s\n" "${chart,,}" "$(field A 3 "$result")" \
+    "$(field B 3 "$result")" "$(field B 15 "$result")" "($(field B 17 "$result" | tr -d ')'))" \
+    "$(field C 3 "$result")" "$(field C 15 "$result")" "($(field C 17 "$result" | tr -d ')'))"
 done
 echo "load after the batch: $(cut -d' ' -f1-3 /proc/loadavg)"
 
