@@ -29,6 +29,7 @@ struct Sample {
   double wallMs = 0;
   double cpuMs = 0;
   long maxRssKiB = 0;
+  long minorFaults = 0;
 };
 
 double Seconds(const timeval& t) {
@@ -64,6 +65,7 @@ Sample RunOnce(const std::vector<char*>& argv, const std::vector<std::string>& f
               static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e6);
   s.cpuMs = (Seconds(usage.ru_utime) + Seconds(usage.ru_stime)) * 1e3;
   s.maxRssKiB = usage.ru_maxrss;
+  s.minorFaults = usage.ru_minflt;
   return s;
 }
 
@@ -136,7 +138,8 @@ int main(int argc, char** argv) {
 
   if (once) {
     const Sample s = RunOnce(programs[0], fresh);
-    std::printf("wall %.3f ms  cpu %.3f ms  max rss %ld KiB\n", s.wallMs, s.cpuMs, s.maxRssKiB);
+    std::printf("wall %.3f ms  cpu %.3f ms  max rss %ld KiB  minor faults %ld\n", s.wallMs, s.cpuMs,
+                s.maxRssKiB, s.minorFaults);
     return 0;
   }
   for (int w = 0; w < warmup; ++w)

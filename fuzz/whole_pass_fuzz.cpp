@@ -218,11 +218,9 @@ void CheckEnd(const ProgramEnd& end, ScriptedHost& host, const Pc& pc, const Run
 
 struct Tables {
   Tables() {
-    FillGlyphTable(glyphs);
     FillBitValue(bitValue);
     FillBytePairMask(bytePairMask);
   }
-  GlyphTable glyphs;
   BitTable bitValue{};
   BitTable bytePairMask{};
 };
@@ -242,7 +240,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (in.keyDuringPass) host.PressDuringPass(Ascii(in.key), in.keyAfterPolls);
   Pc pc(host);
   Run run(pc);
-  run.glyphTable = tables.glyphs;
   run.BitValue = tables.bitValue;
   run.BytePairMask = tables.bytePairMask;
   run.printerMode = in.mode;

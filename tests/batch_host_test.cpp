@@ -118,6 +118,19 @@ TEST(BatchHost, EveryPortIsTheDestinationAndASlowOneShowsTheBytesSent) {
   }
 }
 
+// The wake descriptor is made when a wait first asks for it: before the signal or after, the
+// signal makes it readable, and it is the same descriptor at every ask.
+TEST(BatchSignals, TheWakeDescriptorIsWokenWhenItWasMadeBeforeTheSignal) {
+  BatchSignals signals;
+  const int wake = signals.WakeDescriptor();
+  ASSERT_GE(wake, 0);
+  char byte = 0;
+  EXPECT_EQ(::read(wake, &byte, 1), -1) << "nothing to read before a signal";
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  EXPECT_EQ(signals.WakeDescriptor(), wake);
+  EXPECT_EQ(::read(wake, &byte, 1), 1);
+}
+
 TEST(BatchHost, AnEndingSignalEndsTheRunAtTheNextLook) {
   KeptDestination destination(false);
   Messages messages;

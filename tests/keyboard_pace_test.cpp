@@ -78,6 +78,35 @@ TEST(KeyLookPace, AKeyIsFoundAtTheFirstLookAfterAMillisecond) {
   EXPECT_EQ(PollKeyDuringPass(pc, false), std::optional<PcKey>(Ascii('x')));
 }
 
+// Without a keyboard (the command line's host) a look is a test in memory and the clock is
+// never read: every call after work looks, so an ending signal noted by the host is acted on
+// at once, and of the cheap calls between them no more than 64 go by without a look.
+TEST(KeyLookPace, WithoutAKeyboardWorkBringsALookAndTheClockIsNotRead) {
+  class NoKeyboardHost : public PacedHost {
+   public:
+    bool HasKeyboard() const override { return false; }
+  };
+  NoKeyboardHost host;
+  Pc pc(host);
+  for (int n = 0; n < 3000; ++n) EXPECT_EQ(PollKeyDuringPass(pc, true), std::nullopt);
+  EXPECT_EQ(host.polls, 3000);
+
+  int since = 0;  // cheap calls since the last look
+  for (int n = 0; n < 6400; ++n) {
+    const int before = host.polls;
+    PollKeyDuringPass(pc, false);
+    since = host.polls > before ? 0 : since + 1;
+    ASSERT_LT(since, 64) << n;
+  }
+  EXPECT_LT(host.polls, 3000 + 6400 / 32);  // paced: not a look at every call
+  PollKeyDuringPass(pc, true);
+  MakeKeyLookDue(pc);
+  const int before = host.polls;
+  PollKeyDuringPass(pc, false);
+  EXPECT_EQ(host.polls, before + 1);
+  EXPECT_EQ(host.counting.readings, 0);
+}
+
 // The build looks between commands by the pace: on a clock that stands still, Esc pressed
 // after the first look is not seen by 20,000 commands that take no time; on a clock that
 // moves, the build ends at it.

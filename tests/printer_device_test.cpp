@@ -54,11 +54,15 @@ TEST(LinuxPrinterPorts, PortNamesAndPaths) {
 
   ::setenv("PICPRESS_LPT3", "/tmp/third.prn", 1);
   ::setenv("PICPRESS_LPT4", "", 1);
+  ::setenv("PICPRESS_LPT~", "/tmp/tilde.prn", 1);
+  ::setenv("PICPRESS_LPT55", "/tmp/no.prn", 1);  // not a port's name
   LinuxPrinterPorts env = LinuxPrinterPorts::FromEnvironment();
-  ::unsetenv("PICPRESS_LPT3");
-  ::unsetenv("PICPRESS_LPT4");
+  for (const char* name : {"PICPRESS_LPT3", "PICPRESS_LPT4", "PICPRESS_LPT~", "PICPRESS_LPT55"})
+    ::unsetenv(name);
   EXPECT_EQ(env.PathFor("LPT3"), "/tmp/third.prn");
   EXPECT_EQ(env.PathFor("LPT4"), "/dev/lp3") << "an empty setting leaves the default";
+  EXPECT_EQ(env.PathFor("LPT~"), "/tmp/tilde.prn");
+  EXPECT_EQ(env.PathFor("LPT5"), "/dev/lp4");
 }
 
 TEST(LinuxPrinterPorts, TableWordsAndStatusFollowTheDevices) {

@@ -3,6 +3,7 @@
 
 #include "platform/pc/console.h"
 #include "platform/pc/screen_text.h"
+#include "printer/stream_parts.h"
 #include "printer_test_support.h"
 
 namespace picpress::test {
@@ -58,6 +59,24 @@ TEST(LaserJetStream, WordsGoHighByteFirstAndUnsigned) {
   std::string stream = Print(host, Request(PrinterMode::LaserJetHiRes, 0.0f, 0), raster);
   EXPECT_EQ(stream, kEsc + "*t300R" + kEsc + "*rB" + kEsc + "&a0C" + kEsc + "*r1A" + kEsc + "*b6W" +
                         std::string("\x80\x01\xFF\xFF\xC0\x00", 6) + kEsc + "*rB");
+}
+
+// Rows of every width go out word by word, high byte first, whether a row's words fill the
+// wide steps of the copy or leave some over; nothing is written past the row.
+TEST(LaserJetStream, RowsOfEveryWidthGoHighByteFirst) {
+  std::vector<uint16_t> words(21);
+  for (size_t k = 0; k < words.size(); ++k)
+    words[k] = static_cast<uint16_t>(0x0102 * (k + 1) + 0x8000 * (k % 2));
+  for (size_t n = 0; n <= words.size(); ++n) {
+    SCOPED_TRACE(n);
+    std::string out(2 * words.size() + 1, '#');
+    PutWordsHighByteFirst(words.data(), n, out.data());
+    std::string expected;
+    for (size_t k = 0; k < n; ++k)
+      expected += {static_cast<char>(words[k] >> 8), static_cast<char>(words[k] & 0xFF)};
+    EXPECT_EQ(out.substr(0, 2 * n), expected);
+    EXPECT_EQ(out.substr(2 * n), std::string(out.size() - 2 * n, '#'));
+  }
 }
 
 TEST(LaserJetStream, ControlBytesInTheRasterPassUnchanged) {

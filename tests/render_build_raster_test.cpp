@@ -334,7 +334,6 @@ TEST(RenderRun, InterpreterStateDoesNotCarryOverBetweenPasses) {
   host.freeMemory = 10'000'000;
   Pc pc(host);
   picpress::Run run(pc);
-  FillGlyphTable(run.glyphTable);
   FillBitValue(run.BitValue);
   FillBytePairMask(run.BytePairMask);
   run.setup.PortName = "LPT1";

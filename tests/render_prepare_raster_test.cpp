@@ -244,7 +244,7 @@ TEST(SetDot, PlacementPerPrinterAndRotation) {
     b.Prepare(c.request);
     SetDot(b.raster, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y));
     EXPECT_EQ(b.raster.Word(c.i, c.j), c.word);
-    std::vector<uint16_t> once = b.raster.ByteArray;
+    const ZeroedWords once = b.raster.ByteArray;
     SetDot(b.raster, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y));
     EXPECT_EQ(b.raster.ByteArray, once);
     EXPECT_EQ(SetDots(b.raster), (DotSet{{c.x, c.y}}));

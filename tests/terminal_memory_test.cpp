@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/linux/directory.h"
+#include "platform/linux/files.h"
 #include "platform/linux/free_memory.h"
 #include "test_support.h"
 
@@ -36,6 +37,23 @@ TEST(LinuxMemory, FindsBothCgroupHierarchies) {
 }
 
 // A cgroup tree on disk: the tightest level counts, an unlimited level does not.
+// The small files are read whole, whatever their size against the reading buffer, and the
+// kernel's own give the same text read this way as through a stream.
+TEST(LinuxMemory, SmallFilesAreReadWhole) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("picpress-whole-" + std::to_string(::getpid()));
+  for (size_t size : {size_t{0}, size_t{100}, size_t{4095}, size_t{4096}, size_t{4097}, size_t{10000}}) {
+    SCOPED_TRACE(size);
+    std::string text;
+    for (size_t k = 0; k < size; ++k) text += static_cast<char>('a' + k % 26);
+    std::ofstream(file, std::ios::binary) << text;
+    EXPECT_EQ(LinuxReadWholeFile(file.string()), text);
+  }
+  std::filesystem::remove(file);
+  EXPECT_EQ(LinuxReadWholeFile("/proc/self/cgroup"), test::ReadWholeFile("/proc/self/cgroup"));
+  EXPECT_EQ(LinuxReadWholeFile(file.string()), "");
+}
+
 TEST(LinuxMemory, CgroupRoomIsTheTightestLevel) {
   std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("picpress-cgroup-" + std::to_string(::getpid()));
@@ -44,11 +62,13 @@ TEST(LinuxMemory, CgroupRoomIsTheTightestLevel) {
     std::ofstream(root / dir / "memory.max") << max << "\n";
     std::ofstream(root / dir / "memory.current") << current << "\n";
   };
-  write("a", "1000000", "100000");       // room 900000
-  write("a/b", "max", "50000");          // no limit of its own
-  write("a/b/c", "2000000", "1500000");  // room 500000
+  write("a", "1000000", "100000");                              // room 900000
+  write("a/b", "max", "50000");                                 // no limit of its own
+  write("a/b/c", "2000000", "1500000");                         // room 500000
+  write("a/v1", "9223372036854771712", "9223372036854771000");  // cgroup v1's "no limit"
   EXPECT_EQ(CgroupRoom(root.string(), "/a/b/c", "memory.max", "memory.current"), 500000);
   EXPECT_EQ(CgroupRoom(root.string(), "/a/b", "memory.max", "memory.current"), 900000);
+  EXPECT_EQ(CgroupRoom(root.string(), "/a/v1", "memory.max", "memory.current"), 900000);
   EXPECT_FALSE(CgroupRoom(root.string(), "/elsewhere", "memory.max", "memory.current").has_value());
   std::filesystem::remove_all(root);
 }

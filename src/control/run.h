@@ -21,7 +21,8 @@ struct Run {
   Pc& pc;
   PrinterSetup setup;
   PrinterMode printerMode = PrinterMode::FxHiRes;  // from the answers, once
-  GlyphTable glyphTable;
+  // The constant table itself: a copy of its 58 KiB would be cleared and written at every start.
+  const GlyphTable& glyphTable = BuiltInGlyphTable();
   BitTable BitValue{};
   BitTable BytePairMask{};
   // Set anew for every file.
@@ -36,7 +37,7 @@ struct Run {
 
 // Start-up: the fixed tables, the banner, the printer questions and the printer mode.
 void StartUp(Run& run);
-// The glyph table, BitValue and BytePairMask, as every pass needs them.
+// BitValue and BytePairMask, as every pass needs them (the glyph table is built in).
 void FillFixedTables(Run& run);
 // The main loop; never returns (the program ends inside it).
 [[noreturn]] void MainLoop(Run& run);

@@ -8,7 +8,6 @@ constexpr const char* kBanner =
     "Prints Lotus PIC files... picpress for Linux, free software without warranty";
 
 void FillFixedTables(Run& run) {
-  FillGlyphTable(run.glyphTable);
   FillBitValue(run.BitValue);
   FillBytePairMask(run.BytePairMask);
 }

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/pc/pc.h"
 #include "render/page_raster.h"
@@ -39,11 +42,18 @@ inline uint8_t LowByte(uint16_t word) {
 }
 
 // n raster words as the printer takes them, each high byte first, into `out` (2 n bytes).
-// Eight bytes at a time: the machine's own word order is turned into the printer's by
-// swapping the bytes of each word.
+// Sixteen or eight bytes at a time: the machine's own word order is turned into the
+// printer's by swapping the bytes of each word. Every row of every page goes through here.
 inline void PutWordsHighByteFirst(const uint16_t* words, size_t n, char* out) {
   size_t j = 0;
   if constexpr (std::endian::native == std::endian::little) {
+#ifdef __SSE2__
+    for (; j + 8 <= n; j += 8) {
+      const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + j));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * j),
+                       _mm_or_si128(_mm_slli_epi16(eight, 8), _mm_srli_epi16(eight, 8)));
+    }
+#endif
     for (; j + 4 <= n; j += 4) {
       uint64_t four;
       std::memcpy(&four, words + j, 8);

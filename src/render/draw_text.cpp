@@ -84,32 +84,4 @@ void DrawText(PageRaster& raster, const GlyphTable& glyphs, std::string_view tex
   }
 }
 
-GlyphShape ShapeOf(const GlyphWords& words) {
-  GlyphShape shape;
-  DotGrid grid{};
-  int k = 0;
-  int w = 0;
-  for (int gx = 1; gx <= 5; ++gx) {
-    for (int gy = 1; gy <= 9; ++gy, ++k) {
-      if (k == 15) {
-        k = 0;
-        ++w;
-      }
-      if (!(words[w] & (1u << k))) continue;
-      grid[gx][gy] = true;
-      shape.cells[shape.cellCount++] = {static_cast<uint8_t>(gx), static_cast<uint8_t>(gy)};
-    }
-  }
-  for (int gx = 1; gx <= 5; ++gx) {
-    for (int gy = 1; gy <= 9; ++gy) {
-      if (!grid[gx][gy]) continue;
-      StrokesOfCell(grid, gx, gy, [&](int du, int dv) {
-        shape.strokes[shape.strokeCount++] = {static_cast<uint8_t>(gx), static_cast<uint8_t>(gy),
-                                              static_cast<int8_t>(du), static_cast<int8_t>(dv)};
-      });
-    }
-  }
-  return shape;
-}
-
 }  // namespace picpress

@@ -14,7 +14,4 @@ namespace picpress {
 void DrawText(PageRaster& raster, const GlyphTable& glyphs, std::string_view text, int16_t x, int16_t y,
               float s, bool vertical);
 
-// The dots and strokes DrawText makes of a glyph's words.
-GlyphShape ShapeOf(const GlyphWords& words);
-
 }  // namespace picpress

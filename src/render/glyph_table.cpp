@@ -1,6 +1,6 @@
 #include "render/glyph_table.h"
 
-#include "render/draw_text.h"
+#include "render/text_pen.h"
 
 namespace picpress {
 namespace {
@@ -105,13 +105,26 @@ constexpr uint16_t kFont[kLastGlyph - kFirstGlyph + 1][3] = {
     {0x0080, 0x0404, 0x2008},  // 126 ~
 };
 
-}  // namespace
-
-void FillGlyphTable(GlyphTable& table) {
-  // Every entry is written, so the table is never cleared first (a copy of 50 KiB).
+constexpr GlyphTable MakeGlyphTable() {
+  GlyphTable table;
   for (int code = 0; code <= kLastGlyph; ++code)
     for (int w = 0; w < 3; ++w) table.words[code][w] = code < kFirstGlyph ? 0 : kFont[code - kFirstGlyph][w];
   for (int code = 0; code <= kLastGlyph; ++code) table.shapes[code] = ShapeOf(table.words[code]);
+  return table;
+}
+
+// Made by the compiler: working the shapes out at every start was a tenth of the instructions
+// of an empty chart's pass.
+constexpr GlyphTable kGlyphTable = MakeGlyphTable();
+
+}  // namespace
+
+const GlyphTable& BuiltInGlyphTable() {
+  return kGlyphTable;
+}
+
+void FillGlyphTable(GlyphTable& table) {
+  table = kGlyphTable;
 }
 
 }  // namespace picpress

@@ -31,6 +31,9 @@ struct GlyphTable {
   std::array<GlyphShape, kLastGlyph + 1> shapes{};  // of words[code], by FillGlyphTable
 };
 
+// The built-in table, made by the compiler.
+const GlyphTable& BuiltInGlyphTable();
+// A copy of it, for a drawing that keeps its own.
 void FillGlyphTable(GlyphTable& table);
 
 }  // namespace picpress

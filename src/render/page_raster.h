@@ -4,9 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "render/bit_tables.h"
+#include "render/zeroed_words.h"
 
 namespace picpress {
 
@@ -22,9 +22,9 @@ struct PageRaster {
   float TextScale = 0;
   float TextAspect = 0;
   BitTable MaskTable{};
-  // Despite its name a vector of 16-bit words, sixteen dots to a word: (RasterLines + 1) x
+  // Despite its name an array of 16-bit words, sixteen dots to a word: (RasterLines + 1) x
   // (RasterWords + 1) of them in one allocation, row-major by first index.
-  std::vector<uint16_t> ByteArray = std::vector<uint16_t>(4, 0);
+  ZeroedWords ByteArray = ZeroedWords(4);
 
   uint16_t& Word(int i, int j) { return ByteArray[static_cast<std::size_t>(i) * (RasterWords + 1) + j]; }
   uint16_t Word(int i, int j) const { return ByteArray[static_cast<std::size_t>(i) * (RasterWords + 1) + j]; }

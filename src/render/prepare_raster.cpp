@@ -1,5 +1,4 @@
 #include <new>
-#include <stdexcept>
 
 #include "platform/pc/console.h"
 #include "platform/pc/number_forms.h"
@@ -64,7 +63,7 @@ void PrepareRaster(Pc& pc, const RasterRequest& request, const BitTable& bitValu
   // Give the previous pass's raster back before measuring what is free.
   raster.RasterLines = 1;
   raster.RasterWords = 1;
-  std::vector<uint16_t>(4, 0).swap(raster.ByteArray);
+  ZeroedWords(4).swap(raster.ByteArray);
 
   const float freeBytes = static_cast<float>(pc.host.FreeMemoryBytes() - 1000);
   ConsoleWriteLine(pc, "Available memory:" + ConsoleNumber(freeBytes));
@@ -76,12 +75,9 @@ void PrepareRaster(Pc& pc, const RasterRequest& request, const BitTable& bitValu
   // A negative plot side gives a negative dot count: no raster has a negative bound.
   if (dotsAcross < 0 || dotsDown < 0 || rasterWords < 0) FatalError(kSubscriptOutOfRange);
   try {
-    std::vector<uint16_t> words(static_cast<size_t>(rasterLines + 1) * static_cast<size_t>(rasterWords + 1),
-                                0);
+    ZeroedWords words(static_cast<size_t>(rasterLines + 1) * static_cast<size_t>(rasterWords + 1));
     raster.ByteArray.swap(words);
   } catch (const std::bad_alloc&) {
-    RefuseSize(pc);
-  } catch (const std::length_error&) {
     RefuseSize(pc);
   }
   raster.RasterLines = rasterLines;

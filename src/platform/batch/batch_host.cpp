@@ -154,6 +154,7 @@ class BatchHost : public LinuxHost {
     TakeSignal();
     return std::nullopt;
   }
+  bool HasKeyboard() const override { return false; }
   void Beep() override {}
   // Every port is the destination: the command names one place for the bytes.
   // A poll on the device and on the news of an ending signal: a signal ends a wait without a

@@ -15,7 +15,7 @@ constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // lives while a BatchSignals does.
 struct HandlerState {
   int wakeRead = -1;
-  int wakeWrite = -1;
+  volatile sig_atomic_t wakeWrite = -1;  // -1 until a wait asks for the descriptor
   volatile sig_atomic_t endSignal = 0;
   struct sigaction oldEnd[3] = {};
   struct sigaction oldPipe = {};
@@ -35,11 +35,6 @@ void OnEndSignal(int signo) {
 }  // namespace
 
 BatchSignals::BatchSignals() {
-  int fds[2] = {-1, -1};
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    state.wakeRead = fds[0];
-    state.wakeWrite = fds[1];
-  }
   state.endSignal = 0;
   struct sigaction action {};
   action.sa_handler = OnEndSignal;
@@ -58,7 +53,8 @@ BatchSignals::~BatchSignals() {
   ::sigaction(SIGPIPE, &state.oldPipe, nullptr);
   if (state.wakeRead >= 0) ::close(state.wakeRead);
   if (state.wakeWrite >= 0) ::close(state.wakeWrite);
-  state.wakeRead = state.wakeWrite = -1;
+  state.wakeWrite = -1;
+  state.wakeRead = -1;
 }
 
 int BatchSignals::EndSignal() const {
@@ -66,6 +62,19 @@ int BatchSignals::EndSignal() const {
 }
 
 int BatchSignals::WakeDescriptor() const {
+  // Made at the first wait: a chart written to a file never waits, and is spared the pipe.
+  if (state.wakeRead < 0) {
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    state.wakeRead = fds[0];
+    state.wakeWrite = fds[1];
+    // A signal that came before the handler could write to the pipe still wakes the wait.
+    if (state.endSignal != 0) {
+      char byte = 1;
+      ssize_t ignored = ::write(fds[1], &byte, 1);
+      (void)ignored;
+    }
+  }
   return state.wakeRead;
 }
 

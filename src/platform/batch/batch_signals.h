@@ -16,7 +16,8 @@ class BatchSignals {
 
   // The first ending signal since the start, 0 when none came.
   int EndSignal() const;
-  // Readable once an ending signal came: for waits that should end on one.
+  // Readable once an ending signal came: for waits that should end on one. Made at the first
+  // call (-1 when no pipe can be had: the wait then ends at its timeout).
   int WakeDescriptor() const;
 };
 

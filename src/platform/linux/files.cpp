@@ -128,7 +128,8 @@ std::unique_ptr<InputFile> LinuxOpenInputFile(const std::string& path, OsError& 
     return nullptr;
   }
   // Non-blocking only for the open itself (a FIFO must not hang it); reads block as usual.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK is the only flag of the open that F_SETFL changes, so none is read first.
+  ::fcntl(fd, F_SETFL, 0);
   return std::make_unique<LinuxInputFile>(fd);
 }
 
@@ -171,8 +172,12 @@ std::string LinuxReadWholeFile(const std::string& path) {
   auto file = std::make_unique<LinuxInputFile>(fd);
   std::string bytes;
   uint8_t buffer[4096];
-  for (int64_t n; (n = file->Read(buffer, sizeof buffer, error)) > 0;)
+  for (int64_t n; (n = file->Read(buffer, sizeof buffer, error)) > 0;) {
     bytes.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+    // Such a file gives all it has in one read when the buffer holds it (and a regular file
+    // reads short only at its end): a short read is the end, with no read to find it out.
+    if (static_cast<size_t>(n) < sizeof buffer) break;
+  }
   return bytes;
 }
 

@@ -27,8 +27,8 @@ std::unique_ptr<InputFile> LinuxOpenChartInput(const std::string& path, int wake
 // Null when there is no standard input.
 std::unique_ptr<InputFile> LinuxStandardInput(int wake = -1);
 
-// The bytes of a small file such as /proc/meminfo: what could be read, "" when it cannot be
-// opened.
+// The bytes of a small file such as /proc/meminfo (the kernel's own files, which read whole
+// in one go, or a regular file): what could be read, "" when it cannot be opened.
 std::string LinuxReadWholeFile(const std::string& path);
 
 }  // namespace picpress

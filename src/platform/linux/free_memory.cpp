@@ -41,6 +41,10 @@ std::optional<int64_t> FileNumber(const std::string& path) {
   return ParseNumber(LinuxReadWholeFile(path));
 }
 
+// cgroup v1 writes "no limit" as the largest count of pages (9223372036854771712 with 4 KiB
+// pages): nothing at or above 2^62 limits anything.
+constexpr int64_t kNoCgroupLimit = int64_t{1} << 62;
+
 std::optional<int64_t> AddressSpaceLeft() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
@@ -81,8 +85,10 @@ std::optional<int64_t> CgroupRoom(const std::string& root, std::string path, con
   for (;;) {
     std::string dir = root + path;
     std::optional<int64_t> limit = FileNumber(dir + "/" + limitFile);  // "max" reads as none
-    std::optional<int64_t> usage = FileNumber(dir + "/" + usageFile);
-    if (limit && usage) room = std::min(room.value_or(*limit - *usage), *limit - *usage);
+    // The usage is read only under a limit: most levels have none.
+    std::optional<int64_t> usage =
+        limit && *limit < kNoCgroupLimit ? FileNumber(dir + "/" + usageFile) : std::nullopt;
+    if (usage) room = std::min(room.value_or(*limit - *usage), *limit - *usage);
     if (path.empty() || path == "/") break;
     size_t slash = path.find_last_of('/');
     path = slash == std::string::npos ? "" : path.substr(0, slash);

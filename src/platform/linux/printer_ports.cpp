@@ -12,15 +12,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "platform/linux/cups_queue.h"
 #include "platform/linux/network_printer.h"
 #include "platform/linux/port_target.h"
 #include "platform/linux/sigpipe_held_back.h"
+
+extern char** environ;
 
 namespace picpress {
 namespace {
@@ -127,20 +131,34 @@ PortCondition InspectRemote(PortCondition c, const PortTarget& target, bool tabl
   return c;
 }
 
-// Only a pipe or a socket raises SIGPIPE when its reader has gone; holding the signal back costs
-// four system calls a write, which a file or a device is spared.
-bool MayRaiseSigpipe(int fd) {
+// What an opened descriptor is, from one fstat: a file to write is spared the calls that only
+// other kinds need.
+struct DescriptorKind {
+  bool parallelPrinter = false;  // the parallel-port driver's device
+  // Only a pipe or a socket raises SIGPIPE when its reader has gone; holding the signal back
+  // costs four system calls a write, which a file or a device is spared.
+  bool mayRaiseSigpipe = true;
+  bool mayBeTerminal = true;  // a character device: whether it is a terminal is asked
+};
+
+DescriptorKind KindOf(int fd, bool lookForParallelPrinter) {
   struct stat st;
-  return ::fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+  if (::fstat(fd, &st) != 0) return {};
+  DescriptorKind kind;
+  kind.mayBeTerminal = S_ISCHR(st.st_mode);
+  kind.parallelPrinter = lookForParallelPrinter && kind.mayBeTerminal && major(st.st_rdev) == LP_MAJOR;
+  kind.mayRaiseSigpipe = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+  return kind;
 }
 
 class LinuxPrinterDevice : public WaitableDevice {
  public:
-  LinuxPrinterDevice(int fd, std::string path, bool parallelPrinter)
+  LinuxPrinterDevice(int fd, std::string path, DescriptorKind kind)
       : fd_(fd),
         path_(std::move(path)),
-        parallelPrinter_(parallelPrinter),
-        mayRaiseSigpipe_(MayRaiseSigpipe(fd)) {}
+        parallelPrinter_(kind.parallelPrinter),
+        mayBeTerminal_(kind.mayBeTerminal),
+        mayRaiseSigpipe_(kind.mayRaiseSigpipe) {}
   ~LinuxPrinterDevice() override {
     if (fd_ < 0) return;
     if (raw_) ::tcsetattr(fd_, TCSANOW, &saved_);
@@ -152,7 +170,7 @@ class LinuxPrinterDevice : public WaitableDevice {
 
   // A terminal device would translate line ends and act on control bytes: make it raw.
   bool MakeRawIfTerminal(OsError& error) {
-    if (!::isatty(fd_)) return true;
+    if (!mayBeTerminal_ || !::isatty(fd_)) return true;
     if (::tcgetattr(fd_, &saved_) != 0) {
       error = {errno, Reason(path_, errno)};
       return false;
@@ -257,6 +275,7 @@ class LinuxPrinterDevice : public WaitableDevice {
   int fd_;
   std::string path_;
   bool parallelPrinter_;
+  bool mayBeTerminal_;
   bool mayRaiseSigpipe_;
   bool raw_ = false;
   struct termios saved_ {};
@@ -272,11 +291,20 @@ LinuxPrinterPorts::LinuxPrinterPorts(std::map<char, std::string> mapping, Networ
     : mapping_(std::move(mapping)), reach_(std::move(reach)) {}
 
 LinuxPrinterPorts LinuxPrinterPorts::FromEnvironment() {
+  // One walk over the environment instead of a getenv for each of the 94 port characters;
+  // like getenv, the first setting of a name counts.
+  constexpr std::string_view kPrefix = "PICPRESS_LPT";
   std::map<char, std::string> mapping;
-  for (int c = 33; c < 127; ++c) {
-    std::string var = "PICPRESS_LPT" + std::string(1, static_cast<char>(c));
-    const char* value = std::getenv(var.c_str());
-    if (value && *value) mapping[static_cast<char>(c)] = value;
+  std::array<bool, 128> seen{};
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view setting(*entry);
+    if (setting.size() < kPrefix.size() + 2 || setting.compare(0, kPrefix.size(), kPrefix) != 0) continue;
+    const char c = setting[kPrefix.size()];
+    if (c < 33 || c >= 127 || setting[kPrefix.size() + 1] != '=' || seen[static_cast<unsigned char>(c)])
+      continue;
+    seen[static_cast<unsigned char>(c)] = true;
+    const std::string_view value = setting.substr(kPrefix.size() + 2);
+    if (!value.empty()) mapping[c] = std::string(value);
   }
   return LinuxPrinterPorts(std::move(mapping));
 }
@@ -396,11 +424,9 @@ std::unique_ptr<OutputDevice> OpenDevicePath(const std::string& path, int flags,
                       : Reason(path, err)};
     return nullptr;
   }
-  struct stat st;
-  bool parallelPrinter = ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == LP_MAJOR;
   // The descriptor stays non-blocking: a printer that holds bytes back is waited for with the
   // keyboard, never inside a write.
-  auto device = std::make_unique<LinuxPrinterDevice>(fd, path, parallelPrinter);
+  auto device = std::make_unique<LinuxPrinterDevice>(fd, path, KindOf(fd, true));
   device->ReportPrinterStates();
   if (!device->MakeRawIfTerminal(error)) return nullptr;
   return device;
@@ -420,7 +446,7 @@ std::unique_ptr<OutputDevice> OutputOnDescriptor(int fd, const std::string& name
   }
   // The copy shares the descriptor's flags with whoever else holds it (a shell's terminal or
   // pipe), so it is left blocking: its offers take every byte, waiting in the write.
-  auto device = std::make_unique<LinuxPrinterDevice>(copy, name, false);
+  auto device = std::make_unique<LinuxPrinterDevice>(copy, name, KindOf(copy, false));
   if (!device->MakeRawIfTerminal(error)) return nullptr;
   return device;
 }

@@ -116,7 +116,7 @@ void AttachFileChannel(Pc& pc, int channel, std::string_view name, std::unique_p
   c.open = true;
   c.name = std::string(name);
   c.file = std::move(file);
-  c.inBuffer.resize(kReadBufferBytes);
+  c.inBuffer = std::make_unique_for_overwrite<uint8_t[]>(kReadBufferBytes);
 }
 
 uint8_t RefillRecords(Pc& pc, int channel) {
@@ -125,7 +125,7 @@ uint8_t RefillRecords(Pc& pc, int channel) {
   if (c.inPos == c.inEnd) {
     if (c.atEnd) return 0;
     OsError error;
-    int64_t n = c.file->Read(c.inBuffer.data(), c.inBuffer.size(), error);
+    int64_t n = c.file->Read(c.inBuffer.get(), kReadBufferBytes, error);
     if (n < 0) Refused(c.name, error.number, error.reason);
     c.inPos = 0;
     c.inEnd = static_cast<size_t>(n);

@@ -90,6 +90,10 @@ class Host {
   virtual PcKey WaitKey(const Machine& machine) = 0;
   // Looks for a waiting key without waiting; takes it from the keyboard when there is one.
   virtual std::optional<PcKey> PollKey(const Machine& machine) = 0;
+  // False for a host with no keyboard: its PollKey finds no key and only notes an ending
+  // signal, a test in memory, so a pass looks after all its work and needs no clock to pace
+  // the looks.
+  virtual bool HasKeyboard() const { return true; }
   virtual void Beep() = 0;
   // The monotonic clock that the host's own timed rules read (the wait for the rest of an
   // escape sequence, the redraw pace during a pass).

@@ -10,6 +10,9 @@ namespace {
 constexpr Milliseconds kLookInterval{1};
 // The most calls between two readings of the clock.
 constexpr int kLongestStride = 4096;
+// Without a keyboard: the calls with no work before them between two looks. Such calls are a
+// row or a command that drew nothing, a microsecond or less each.
+constexpr int kStrideWithoutKeyboard = 64;
 
 PcKey Taken(PcKey key) {
   if (key.ascii == kBreakKey) EndProgram(kExitInterrupted);
@@ -26,6 +29,12 @@ std::optional<PcKey> PollKey(Pc& pc) {
 
 std::optional<PcKey> LookAtTheClockForKey(Pc& pc) {
   KeyLookPace& pace = pc.passLooks;
+  // A look without a keyboard costs less than reading the clock: no clock, and a look after
+  // all work and after every so many calls of none.
+  if (!pc.keyboard) {
+    pace.countdown = kStrideWithoutKeyboard;
+    return PollKey(pc);
+  }
   const Milliseconds now = pc.host.SystemClock().Now();
   if (pace.lastLook && now - *pace.lastLook < kLookInterval) {
     pace.stride = std::min(2 * pace.stride, kLongestStride);

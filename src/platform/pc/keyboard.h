@@ -15,7 +15,9 @@ std::optional<PcKey> PollKey(Pc& pc);
 // most once a millisecond of the host's clock, and finds nothing in between. The clock is
 // read only every so many calls, as many as went by in well under a millisecond at the last
 // readings, and at once after `afterWork` (a call that follows drawing or sending); the first
-// call looks at once. So a key is still seen within about a millisecond of work.
+// call looks at once. So a key is still seen within about a millisecond of work. On a host
+// without a keyboard the clock is never read: a call after work looks, and of the others one
+// in 64.
 std::optional<PcKey> LookAtTheClockForKey(Pc& pc);
 inline std::optional<PcKey> PollKeyDuringPass(Pc& pc, bool afterWork) {
   // Inline: between two readings of the clock a call is this one test.

@@ -20,7 +20,9 @@ struct Channel {
   bool open = false;
   std::string name;                 // as the program named it, for reports
   std::unique_ptr<InputFile> file;  // null when writing to a device
-  std::vector<uint8_t> inBuffer;
+  // kReadBufferBytes (channels.h), left as they come: a read fills only what it reads, and a small chart
+  // touches only the first page of them.
+  std::unique_ptr<uint8_t[]> inBuffer;
   size_t inPos = 0;
   size_t inEnd = 0;
   bool atEnd = false;
@@ -41,8 +43,9 @@ struct KeyLookPace {
 };
 
 struct Pc {
-  explicit Pc(Host& h) : host(h) { host.PowerOn(machine); }
+  explicit Pc(Host& h) : host(h), keyboard(h.HasKeyboard()) { host.PowerOn(machine); }
   Host& host;
+  const bool keyboard;  // without one the pass's looks are not paced by the clock
   Machine machine;
   std::array<Channel, kChannelCount> channels;
   KeyLookPace passLooks;

@@ -1,7 +1,5 @@
 #include "platform/terminal/terminal_host.h"
 
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -24,6 +22,7 @@
 #include "platform/pc/program_end.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/curses_library.h"
 #include "platform/terminal/key_input.h"
 #include "platform/terminal/redraw_pace.h"
 #include "platform/terminal/screen_dump.h"
@@ -48,8 +47,8 @@ termios CurrentMode() {
   return mode;
 }
 
-std::string Capability(const char* name) {
-  char* value = tigetstr(const_cast<char*>(name));
+std::string Capability(const CursesLibrary& c, const char* name) {
+  char* value = c.tigetstr(const_cast<char*>(name));
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
   return value;
 }
@@ -86,34 +85,36 @@ std::vector<std::string> Wrap(const std::string& text, int width) {
 
 class TerminalHost : public LinuxHost {
  public:
-  TerminalHost(SCREEN* screen, const termios& saved, std::unique_ptr<TerminalSignals> signals)
+  TerminalHost(const CursesLibrary& curses, SCREEN* screen, const termios& saved,
+               std::unique_ptr<TerminalSignals> signals)
       : LinuxHost(LinuxPrinterPorts::FromEnvironment()),
+        c_(curses),
         screen_(screen),
         saved_(saved),
         signals_(std::move(signals)) {
-    raw();
-    noecho();
-    nonl();
-    keypad(stdscr, FALSE);
-    meta(stdscr, TRUE);
-    intrflush(stdscr, FALSE);
-    leaveok(stdscr, FALSE);
-    scrollok(stdscr, FALSE);
+    c_.raw();
+    c_.noecho();
+    c_.nonl();
+    c_.keypad(Screen(), FALSE);
+    c_.meta(Screen(), TRUE);
+    c_.intrflush(Screen(), FALSE);
+    c_.leaveok(Screen(), FALSE);
+    c_.scrollok(Screen(), FALSE);
     // Input is read here, not by curses; an update must not stop for bytes that are waiting.
-    typeahead(-1);
-    if (has_colors()) {
-      start_color();
-      palette_ = PaletteSize(COLORS, COLOR_PAIRS);
+    c_.typeahead(-1);
+    if (c_.has_colors()) {
+      c_.start_color();
+      palette_ = PaletteSize(*c_.colors, *c_.colorPairs);
     }
     if (palette_ > 0) {
-      assume_default_colors(CursesColour(7, palette_), CursesColour(0, palette_));
+      c_.assume_default_colors(CursesColour(7, palette_), CursesColour(0, palette_));
       for (const ColourPair& p : ColourPairs(palette_))
         if (p.number != 0)
-          init_pair(static_cast<short>(p.number), static_cast<short>(p.foreground),
-                    static_cast<short>(p.background));
+          c_.init_pair(static_cast<short>(p.number), static_cast<short>(p.foreground),
+                       static_cast<short>(p.background));
     }
-    alternateScreen_ = !Capability("smcup").empty();
-    signals_->SetLeaveSequence(Capability("sgr0") + Capability("cnorm") + Capability("rmcup"));
+    alternateScreen_ = !Capability(c_, "smcup").empty();
+    signals_->SetLeaveSequence(Capability(c_, "sgr0") + Capability(c_, "cnorm") + Capability(c_, "rmcup"));
     Interruption interruption;
     interruption.wake = signals_->WakeDescriptor();
     interruption.keyboard = STDIN_FILENO;
@@ -127,18 +128,18 @@ class TerminalHost : public LinuxHost {
   ~TerminalHost() override {
     bool dump = haveLast_ && (alternateScreen_ || tooSmall_);
     std::string move = haveLast_ && !dump ? CursorBelow(last_) : "";
-    curs_set(1);
-    endwin();
+    c_.curs_set(1);
+    c_.endwin();
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
     signals_.reset();  // the old dispositions back before anything else is written
     if (dump) {
       std::string text = Utf8ScreenText(last_);
       std::fwrite(text.data(), 1, text.size(), stdout);
     } else if (!move.empty()) {
-      putp(move.c_str());  // through the padding rules: the capability may hold delays
+      c_.putp(move.c_str());  // through the padding rules: the capability may hold delays
     }
     std::fflush(stdout);
-    delscreen(screen_);
+    c_.delscreen(screen_);
   }
 
   void PowerOn(Machine& machine) override {
@@ -179,8 +180,8 @@ class TerminalHost : public LinuxHost {
     shownValid_ = true;
     const VideoState& v = machine.video;
     SetCursorMode(v.CursorHidden() ? 0 : v.cursorStart == 0 ? 2 : 1);
-    move(v.cursorRow, v.cursorColumn < kScreenColumns ? v.cursorColumn : kScreenColumns - 1);
-    refresh();
+    c_.wmove(Screen(), v.cursorRow, v.cursorColumn < kScreenColumns ? v.cursorColumn : kScreenColumns - 1);
+    c_.wrefresh(Screen());
   }
 
   PcKey WaitKey(const Machine& machine) override {
@@ -198,7 +199,7 @@ class TerminalHost : public LinuxHost {
     return keys_.Next();
   }
 
-  void Beep() override { beep(); }
+  void Beep() override { c_.beep(); }
   // A network printer's lookup or connection that an ending signal cut short ends the run with
   // the signal's code, not with a "Printer off!" prompt or a fatal report.
   uint8_t ReadPrinterStatus(uint16_t base) override {
@@ -243,6 +244,10 @@ class TerminalHost : public LinuxHost {
   }
 
  private:
+  WINDOW* Screen() const { return *c_.stdscr; }
+  int Lines() const { return *c_.screenLines; }
+  int Columns() const { return *c_.screenColumns; }
+
   void DrawCell(int row, int column, uint8_t ch, uint8_t attribute) {
     CellLook look = palette_ > 0 ? ColourLook(attribute, palette_) : MonoLook(attribute);
     wchar_t text[2] = {static_cast<wchar_t>(look.invisible ? U' ' : Cp437ToUnicode(ch)), 0};
@@ -251,56 +256,57 @@ class TerminalHost : public LinuxHost {
     if (look.reverse) attrs |= A_REVERSE;
     if (look.underline) attrs |= A_UNDERLINE;
     cchar_t cell;
-    setcchar(&cell, text, attrs, static_cast<short>(look.pair), nullptr);
-    mvadd_wch(row, column, &cell);
+    c_.setcchar(&cell, text, attrs, static_cast<short>(look.pair), nullptr);
+    c_.mvwadd_wch(Screen(), row, column, &cell);
   }
 
   // The bytes that put the cursor at the start of the row below the last non-empty one.
-  static std::string CursorBelow(const Machine& machine) {
+  std::string CursorBelow(const Machine& machine) const {
     int used = 0;
     for (int r = 0; r < kScreenRows; ++r)
       for (int c = 0; c < kScreenColumns; ++c) {
         uint8_t ch = machine.video.memory[r * kRowBytes + c * 2];
         if (ch != ' ' && ch != 0) used = r + 1;
       }
-    std::string address = Capability("cup");
-    if (used >= LINES || address.empty()) return "\r\n";
-    const char* move = tiparm(address.c_str(), used, 0);
+    std::string address = Capability(c_, "cup");
+    if (used >= Lines() || address.empty()) return "\r\n";
+    const char* move = c_.tiparm(address.c_str(), used, 0);
     return move != nullptr ? move : "\r\n";
   }
 
   void ShowTooSmall() {
     if (noticeShown_) return;
     noticeShown_ = true;
-    erase();
+    c_.werase(Screen());
     std::string text = "picpress needs a terminal of at least " + std::to_string(kScreenColumns) +
                        " columns and " + std::to_string(kScreenRows) + " rows; this one has " +
-                       std::to_string(COLS) + " columns and " + std::to_string(LINES) +
+                       std::to_string(Columns()) + " columns and " + std::to_string(Lines()) +
                        " rows. Please make it larger.";
-    std::vector<std::string> lines = Wrap(text, COLS);
-    for (int r = 0; r < static_cast<int>(lines.size()) && r < LINES; ++r) mvaddstr(r, 0, lines[r].c_str());
+    std::vector<std::string> lines = Wrap(text, Columns());
+    for (int r = 0; r < static_cast<int>(lines.size()) && r < Lines(); ++r)
+      if (c_.wmove(Screen(), r, 0) != ERR) c_.waddnstr(Screen(), lines[r].c_str(), -1);
     SetCursorMode(0);
-    refresh();
+    c_.wrefresh(Screen());
   }
 
   void SetCursorMode(int mode) {
     if (mode == cursorMode_) return;
     cursorMode_ = mode;
-    curs_set(mode);
+    c_.curs_set(mode);
   }
 
   // Follows the terminal's size after a SIGWINCH (and once at the start).
   void Resize() {
     winsize size{};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-      resizeterm(size.ws_row, size.ws_col);
-    tooSmall_ = LINES < kScreenRows || COLS < kScreenColumns;
+      c_.resizeterm(size.ws_row, size.ws_col);
+    tooSmall_ = Lines() < kScreenRows || Columns() < kScreenColumns;
     keys_.Hold(tooSmall_);
     noticeShown_ = false;
     shownValid_ = false;
     cursorMode_ = -1;
-    erase();
-    clearok(curscr, TRUE);
+    c_.werase(Screen());
+    c_.clearok(*c_.curscr, TRUE);
     pace_.Spoil();
   }
 
@@ -352,6 +358,7 @@ class TerminalHost : public LinuxHost {
     keys_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
   }
 
+  const CursesLibrary& c_;
   SCREEN* screen_;
   termios saved_;
   std::unique_ptr<TerminalSignals> signals_;
@@ -380,10 +387,16 @@ std::unique_ptr<Host> MakeTerminalHost() {
     std::fputs("picpress: needs a terminal for its dialogue (standard input and output)\n", stderr);
     std::exit(1);
   }
+  std::string why;
+  const CursesLibrary* curses = LoadCursesLibrary(why);
+  if (curses == nullptr) {
+    std::fprintf(stderr, "picpress: the dialogue cannot start: %s\n", why.c_str());
+    std::exit(1);
+  }
   const char* term = std::getenv("TERM");
   // Looked at before the terminal is touched: a terminal that cannot place the cursor would
   // take keys while the screen stays blank.
-  TerminalTypeFit fit = CheckTerminalType(STDOUT_FILENO);
+  TerminalTypeFit fit = CheckTerminalType(*curses, STDOUT_FILENO);
   if (fit == TerminalTypeFit::Unknown) RefuseTerminalType(term);
   if (fit == TerminalTypeFit::NoCursorAddressing) {
     std::fprintf(stderr, "picpress: the terminal type \"%s\" cannot place the cursor (no cup capability)\n",
@@ -394,10 +407,10 @@ std::unique_ptr<Host> MakeTerminalHost() {
   termios saved = CurrentMode();
   // Caught before curses starts, so that curses leaves these signals to us.
   auto signals = std::make_unique<TerminalSignals>(saved);
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  SCREEN* screen = curses->newterm(nullptr, stdout, stdin);
   if (screen == nullptr) RefuseTerminalType(term);
-  set_term(screen);
-  return std::make_unique<TerminalHost>(screen, saved, std::move(signals));
+  curses->set_term(screen);
+  return std::make_unique<TerminalHost>(*curses, screen, saved, std::move(signals));
 }
 
 }  // namespace picpress

@@ -1,6 +1,8 @@
 #pragma once
 // Whether the terminal type in TERM can carry the dialogue, looked up in the terminfo
 // database before anything is sent to the terminal or its mode changes.
+#include "platform/terminal/curses_library.h"
+
 namespace picpress {
 
 enum class TerminalTypeFit {
@@ -10,6 +12,6 @@ enum class TerminalTypeFit {
 };
 
 // The terminal type named by TERM, for the terminal on `fd`.
-TerminalTypeFit CheckTerminalType(int fd);
+TerminalTypeFit CheckTerminalType(const CursesLibrary& curses, int fd);
 
 }  // namespace picpress
