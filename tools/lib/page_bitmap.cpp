@@ -27,17 +27,72 @@ void ClearPage(PageBitmap& page) {
   std::fill(page.bits.begin(), page.bits.end(), uint8_t{0});
 }
 
+void OrPageRow(PageBitmap& page, long y, long x, const uint8_t* src, size_t count) {
+  uint8_t* to = page.bits.data() + static_cast<size_t>(y) * page.rowBytes + static_cast<size_t>(x) / 8;
+  const unsigned shift = static_cast<unsigned>(x % 8);
+  const size_t whole = count / 8;
+  // A byte of dots lands across two page bytes unless the row starts on a byte boundary; the
+  // second part is written only when it holds a dot, so nothing is touched past the row.
+  auto put = [&](size_t i, unsigned v) {
+    if (v == 0) return;
+    to[i] |= static_cast<uint8_t>(v >> shift);
+    const auto rest = static_cast<uint8_t>(v << (8 - shift));
+    if (shift != 0 && rest != 0) to[i + 1] |= rest;
+  };
+  for (size_t i = 0; i < whole; ++i) put(i, src[i]);
+  if (count % 8 != 0) put(whole, src[whole] & (0xFF00u >> (count % 8)));
+}
+
+long SetPageSpan(PageBitmap& page, long y, long left, long right) {
+  if (right <= left) return 0;
+  if (y < 0 || y >= page.height) return right - left;
+  const long from = std::max(left, 0L);
+  const long to = std::min(right, static_cast<long>(page.width));
+  const long off = (right - left) - std::max(to - from, 0L);
+  if (to <= from) return off;
+  uint8_t* row = page.bits.data() + static_cast<size_t>(y) * page.rowBytes;
+  const auto first = static_cast<size_t>(from / 8);
+  const auto last = static_cast<size_t>((to - 1) / 8);
+  const auto head = static_cast<uint8_t>(0xFFu >> (from % 8));
+  const auto tail = static_cast<uint8_t>(0xFF00u >> ((to - 1) % 8 + 1));
+  if (first == last) {
+    row[first] |= head & tail;
+    return off;
+  }
+  row[first] |= head;
+  std::memset(row + first + 1, 0xFF, last - first - 1);
+  row[last] |= tail;
+  return off;
+}
+
 PageBitmap SquarePixels(const PageBitmap& page) {
   if (page.dpiX == page.dpiY || page.dpiX <= 0 || page.dpiY <= 0) return page;
   const int dpi = std::max(page.dpiX, page.dpiY);
   PageBitmap square =
       BlankPageOfDots(static_cast<int>(static_cast<long>(page.width) * dpi / page.dpiX),
                       static_cast<int>(static_cast<long>(page.height) * dpi / page.dpiY), dpi, dpi);
+  // Pixel x shows column x * dpiX / dpi: column sx spreads over the pixels from starts[sx] up
+  // to starts[sx + 1]. Pixel row y likewise shows row y * dpiY / dpi.
+  std::vector<long> starts(static_cast<size_t>(page.width) + 1);
+  for (size_t sx = 0; sx < starts.size(); ++sx) {
+    const long first = (static_cast<long>(sx) * dpi + page.dpiX - 1) / page.dpiX;
+    starts[sx] = std::min(first, static_cast<long>(square.width));
+  }
+  long drawn = -1;  // the source row the pixel row above shows
   for (int y = 0; y < square.height; ++y) {
-    int sy = static_cast<int>(static_cast<long>(y) * page.dpiY / dpi);
-    for (int x = 0; x < square.width; ++x) {
-      int sx = static_cast<int>(static_cast<long>(x) * page.dpiX / dpi);
-      if (PageDot(page, sx, sy)) SetPageDot(square, x, y);
+    const long sy = static_cast<long>(y) * page.dpiY / dpi;
+    uint8_t* to = square.bits.data() + static_cast<size_t>(y) * square.rowBytes;
+    if (sy == drawn) {
+      std::memcpy(to, to - square.rowBytes, square.rowBytes);
+      continue;
+    }
+    drawn = sy;
+    const uint8_t* from = page.bits.data() + static_cast<size_t>(sy) * page.rowBytes;
+    for (size_t byte = 0; byte < page.rowBytes; ++byte) {
+      for (unsigned b = from[byte]; b != 0; b &= b - 1) {
+        const size_t sx = byte * 8 + 7 - static_cast<size_t>(std::countr_zero(b));
+        SetPageSpan(square, y, starts[sx], starts[sx + 1]);
+      }
     }
   }
   return square;
