@@ -141,5 +141,27 @@ TEST(PageBitmap, SpansAndRowsSetExactlyTheirDots) {
   }
 }
 
+// Which pages are coded row against row: those whose rows repeat the row right above at least
+// about as well as a row two or three further up.
+TEST(PageBitmap, RowsRepeatingFurtherUpAreTold) {
+  auto page = [](auto dotted) {
+    PageBitmap p = BlankPageOfDots(200, 60, 120, 216);
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (dotted(x, y)) SetPageDot(p, x, y);
+    return p;
+  };
+  // Pins every third row, each row of dots different: the rows between are blank.
+  EXPECT_TRUE(RowsRepeatFurtherUp(page([](int x, int y) { return y % 3 == 0 && (x * 7 + y) % 11 < 3; })));
+  // Two passes interleaved: rows alternate between two patterns.
+  EXPECT_TRUE(RowsRepeatFurtherUp(page([](int x, int y) { return y % 2 == 0 ? x % 9 < 4 : x % 13 == 0; })));
+  // Lines drawn across rows, a slope and a vertical; a blank page; a black page.
+  EXPECT_FALSE(RowsRepeatFurtherUp(page([](int x, int y) { return x == y * 3 || x == 150; })));
+  EXPECT_FALSE(RowsRepeatFurtherUp(page([](int, int) { return false; })));
+  EXPECT_FALSE(RowsRepeatFurtherUp(page([](int, int) { return true; })));
+  // Bands of text-like rows that change slowly down the page.
+  EXPECT_FALSE(RowsRepeatFurtherUp(page([](int x, int y) { return ((x / 5) + (y / 8)) % 3 == 0; })));
+}
+
 }  // namespace
 }  // namespace picpress::tools

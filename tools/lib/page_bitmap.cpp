@@ -65,6 +65,27 @@ long SetPageSpan(PageBitmap& page, long y, long left, long right) {
   return off;
 }
 
+bool RowsRepeatFurtherUp(const PageBitmap& page) {
+  // Eight bytes a comparison; a row's last few bytes are left out.
+  const size_t words = page.rowBytes / sizeof(uint64_t);
+  auto word = [&page](long y, size_t i) {
+    uint64_t w;
+    std::memcpy(&w, page.bits.data() + static_cast<size_t>(y) * page.rowBytes + i * sizeof w, sizeof w);
+    return w;
+  };
+  long unlikeAbove = 0;    // words that differ from the row above
+  long unlikeNearest = 0;  // words that differ from each of the three rows above
+  for (long y = 3; y < page.height; ++y) {
+    for (size_t i = 0; i < words; ++i) {
+      const uint64_t w = word(y, i);
+      const bool above = w != word(y - 1, i);
+      unlikeAbove += above;
+      unlikeNearest += above && w != word(y - 2, i) && w != word(y - 3, i);
+    }
+  }
+  return unlikeAbove > 3 * unlikeNearest / 2;
+}
+
 PageBitmap SquarePixels(const PageBitmap& page) {
   if (page.dpiX == page.dpiY || page.dpiX <= 0 || page.dpiY <= 0) return page;
   const int dpi = std::max(page.dpiX, page.dpiY);

@@ -48,6 +48,11 @@ void OrPageRow(PageBitmap& page, long y, long x, const uint8_t* src, size_t coun
 // off the page, which are not set.
 long SetPageSpan(PageBitmap& page, long y, long left, long right);
 
+// Whether the page's rows repeat a row two or three above them much better than the row right
+// above, as on an Epson FX page, whose pins print every third of its 216-dpi rows: coding
+// that predicts a row from the row above does poorly there.
+bool RowsRepeatFurtherUp(const PageBitmap& page);
+
 // The page resampled so that its pixels are square: the coarser direction is stretched to
 // the finer resolution (an Epson FX page at 120 x 216 dpi becomes 216 x 216, each column
 // spreading over one or two pixels). A page that is square already comes back unchanged.

@@ -138,7 +138,9 @@ bool AddPdfPage(PdfFile& pdf, const PageBitmap& page, std::string& error) {
   cairo_surface_flush(dots);
   CopyDots(page, cairo_image_surface_get_data(dots), cairo_image_surface_get_stride(dots));
   cairo_surface_mark_dirty(dots);
-  status = AttachGroup4(dots, page);
+  // Group 4 codes each row against the row above; a page whose rows repeat one further up (an
+  // Epson FX page) comes out smaller deflated by cairo.
+  status = RowsRepeatFurtherUp(page) ? CAIRO_STATUS_SUCCESS : AttachGroup4(dots, page);
   if (status != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(dots);
     error = "writing " + pdf.path + ": " + cairo_status_to_string(status);

@@ -59,10 +59,13 @@ png_uint_32 DotsPerMetre(int dpi) {
   // A chart's rows are runs of white and a row mostly repeats the row above: filtered Up, such
   // a row becomes runs of zero bytes. Run-length deflate packs runs as tightly as the default
   // search for matches (smaller on most bench pages) in a sixth of the time. Rows that do not
-  // repeat the row above (an Epson pass interleaved with the next) stay unfiltered: libpng
-  // picks the smaller of the two a row.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE | PNG_FILTER_UP);
-  png_set_compression_strategy(png, Z_RLE);
+  // repeat the row above stay unfiltered: libpng picks the smaller of the two a row. A page
+  // whose rows repeat one further up (an Epson FX page) keeps libpng's own choices, under
+  // which only the search for matches finds the repeats.
+  if (!RowsRepeatFurtherUp(page)) {
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE | PNG_FILTER_UP);
+    png_set_compression_strategy(png, Z_RLE);
+  }
   png_set_pHYs(png, info, DotsPerMetre(page.dpiX), DotsPerMetre(page.dpiY), PNG_RESOLUTION_METER);
   png_write_info(png, info);
   for (int y = 0; y < page.height; ++y) {
