@@ -126,17 +126,23 @@ TEST(PageBitmap, SpansAndRowsSetExactlyTheirDots) {
         EXPECT_EQ(PageDot(page, x, y), y == s.y && x >= s.left && x < s.right) << s.left << ".." << s.right;
     EXPECT_EQ(page.bits[2] & 0x07, 0);  // the three bits past the 21st dot
   }
-  const uint8_t row[] = {0xF0, 0x0F, 0xFF, 0x81};
-  for (long x : {0L, 1L, 5L, 8L, 13L}) {
-    for (size_t count : {size_t{1}, size_t{9}, size_t{26}, size_t{32}}) {
-      PageBitmap page = BlankPageOfDots(48, 2, 300, 300);
+  const uint8_t row[] = {0xF0, 0x0F, 0xFF, 0x81, 0x00, 0x01, 0x80, 0x7E, 0xFF, 0xFF, 0x00,
+                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xA5, 0x5A, 0xC3};
+  constexpr int kWidth = 190;
+  for (size_t count :
+       {size_t{1}, size_t{9}, size_t{26}, size_t{32}, size_t{64}, size_t{65}, size_t{100}, size_t{168}}) {
+    // From the left edge, from inside bytes, and ending on the row's last dot.
+    for (long x : {0L, 1L, 5L, 8L, 13L, static_cast<long>(kWidth - count)}) {
+      PageBitmap page = BlankPageOfDots(kWidth, 3, 300, 300);
       OrPageRow(page, 1, x, row, count);
-      for (int dot = 0; dot < 48; ++dot) {
+      for (int dot = 0; dot < kWidth; ++dot) {
         const long k = dot - x;
         const bool sent = k >= 0 && k < static_cast<long>(count) && (row[k / 8] & (0x80 >> (k % 8)));
         EXPECT_EQ(PageDot(page, dot, 1), sent) << "from " << x << ", " << count << " dots, dot " << dot;
         EXPECT_FALSE(PageDot(page, dot, 0));
+        EXPECT_FALSE(PageDot(page, dot, 2));
       }
+      EXPECT_EQ(page.bits[2 * page.rowBytes - 1] & 0x03, 0);  // the two bits past the row's end
     }
   }
 }

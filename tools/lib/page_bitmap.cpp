@@ -27,19 +27,48 @@ void ClearPage(PageBitmap& page) {
   std::fill(page.bits.begin(), page.bits.end(), uint8_t{0});
 }
 
+namespace {
+
+// Eight bytes as one number, the first byte the most significant; and back.
+uint64_t BigEndianWord(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+}
+
+void OrBigEndianWord(uint8_t* bytes, uint64_t word) {
+  if (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  uint64_t was;
+  std::memcpy(&was, bytes, sizeof was);
+  was |= word;
+  std::memcpy(bytes, &was, sizeof was);
+}
+
+}  // namespace
+
 void OrPageRow(PageBitmap& page, long y, long x, const uint8_t* src, size_t count) {
   uint8_t* to = page.bits.data() + static_cast<size_t>(y) * page.rowBytes + static_cast<size_t>(x) / 8;
   const unsigned shift = static_cast<unsigned>(x % 8);
   const size_t whole = count / 8;
-  // A byte of dots lands across two page bytes unless the row starts on a byte boundary; the
-  // second part is written only when it holds a dot, so nothing is touched past the row.
-  auto put = [&](size_t i, unsigned v) {
+  const size_t roomLeft = page.rowBytes - static_cast<size_t>(x) / 8;  // bytes from `to` to the row's end
+  // Eight bytes of dots land across nine page bytes unless the row starts on a byte boundary,
+  // so this goes eight at a time while a ninth byte is left in the row.
+  size_t i = 0;
+  for (; i + 8 <= whole && i + 9 <= roomLeft; i += 8) {
+    const uint64_t dots = BigEndianWord(src + i);
+    if (dots == 0) continue;
+    OrBigEndianWord(to + i, dots >> shift);
+    if (shift != 0) to[i + 8] |= static_cast<uint8_t>(dots << (8 - shift));
+  }
+  // The rest a byte at a time; the second part of a byte is written only when it holds a dot,
+  // so nothing is touched past the row.
+  auto put = [&](size_t at, unsigned v) {
     if (v == 0) return;
-    to[i] |= static_cast<uint8_t>(v >> shift);
+    to[at] |= static_cast<uint8_t>(v >> shift);
     const auto rest = static_cast<uint8_t>(v << (8 - shift));
-    if (shift != 0 && rest != 0) to[i + 1] |= rest;
+    if (shift != 0 && rest != 0) to[at + 1] |= rest;
   };
-  for (size_t i = 0; i < whole; ++i) put(i, src[i]);
+  for (; i < whole; ++i) put(i, src[i]);
   if (count % 8 != 0) put(whole, src[whole] & (0xFF00u >> (count % 8)));
 }
 
