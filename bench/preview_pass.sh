@@ -5,16 +5,21 @@
 # same chart. Then the pictures' sizes, and whether their dots are the same.
 #
 #   bench/preview_pass.sh [--build DIR] [--before DIR] [--cpu N] [--runs N] [--warmup N]
+#   bench/preview_pass.sh --every-mode --before DIR [--build DIR]
 #
 # --before names the build directory of an earlier commit holding its picpress-preview (for
 # example bench/build_at.sh COMMIT OUT, then cmake --build OUT/build --target picpress-preview):
 # its PNG and PDF runs join every round, for before and after from one batch, and its pictures
 # are compared with this build's: the PNGs' pixels through libpng, the PDFs as pdftoppm renders
-# them at 300 dpi (when poppler-utils is installed). Work files go under $TMPDIR.
+# them at 300 dpi (when poppler-utils is installed). --every-mode times nothing: for both charts
+# at both sizes in all five printer modes it compares the two builds' pictures (the PNG with
+# square pixels, the PNG with a pixel a dot, the PDF rendered at the printer's resolution) and
+# lists their sizes. Work files go under $TMPDIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build
 before=
+every=
 cpu=2
 runs=41
 warmup=5
@@ -22,15 +27,61 @@ while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$(realpath "$2"); shift 2 ;;
     --before) before=$(realpath "$2"); shift 2 ;;
+    --every-mode) every=1; shift ;;
     --cpu) cpu=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --warmup) warmup=$2; shift 2 ;;
-    *) echo "usage: bench/preview_pass.sh [--build DIR] [--before DIR] [--cpu N] [--runs N] [--warmup N]" >&2; exit 2 ;;
+    *) echo "usage: bench/preview_pass.sh [--every-mode] [--build DIR] [--before DIR] [--cpu N] [--runs N] [--warmup N]" >&2; exit 2 ;;
   esac
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/picpress-preview-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 "$build/picpress-make-samples" --bench "$work" >/dev/null
+differ=0
+# Compares two pictures' pixels and says so; a difference makes the script fail at its end.
+same() {
+  local said
+  said=$("$build/picpress-bench-same-dots" "$2" "$3") || differ=1
+  echo "  $1: $said"
+}
+
+if [ -n "$every" ]; then
+  [ -n "$before" ] || { echo "preview_pass.sh: --every-mode compares with the build that --before names" >&2; exit 2; }
+  declare -A options=([lj300]="-p laserjet -r hi" [lj150]="-p laserjet -r lo" [fxhi]="-p fx -r hi"
+    [fxlo]="-p fx -r lo" [lq]="-p lq")
+  echo "chart    size mode   square png before  after   dots png before  after   pdf before  after"
+  for chart in DENSE TYPICAL; do
+    for size in full half; do
+      for mode in lj300 lj150 fxhi fxlo lq; do
+        stream=$work/stream.prn
+        # shellcheck disable=SC2086
+        "$build/picpress" print ${options[$mode]} -s "$size" -o "$stream" "$work/$chart.PIC"
+        sizes=()
+        for kind in square dots; do
+          "$before/picpress-preview" "--$kind" "$stream" "$work/before-$kind.png" >/dev/null
+          "$build/picpress-preview" "--$kind" "$stream" "$work/after-$kind.png" >/dev/null
+          sizes+=("$(stat -c %s "$work/before-$kind.png")" "$(stat -c %s "$work/after-$kind.png")")
+        done
+        "$before/picpress-preview" "$stream" "$work/before.pdf" >/dev/null
+        dpi=$("$build/picpress-preview" "$stream" "$work/after.pdf" | sed -n 's/.* at \([0-9]*\) x \([0-9]*\) dpi.*/\1 \2/p')
+        sizes+=("$(stat -c %s "$work/before.pdf")" "$(stat -c %s "$work/after.pdf")")
+        printf "%-8s %-4s %-5s %17s %6s %15s %6s %12s %6s\n" "${chart,,}" "$size" "$mode" "${sizes[@]}"
+        name="${chart,,} $size $mode"
+        same "$name, square PNG before and after" "$work/before-square.png" "$work/after-square.png"
+        same "$name, dots PNG before and after" "$work/before-dots.png" "$work/after-dots.png"
+        if command -v pdftoppm >/dev/null; then
+          read -r dpiX dpiY <<<"$dpi"
+          for which in before after; do
+            pdftoppm -gray -png -rx "$dpiX" -ry "$dpiY" -singlefile "$work/$which.pdf" "$work/$which-pdf"
+          done
+          same "$name, PDF before and after" "$work/before-pdf.png" "$work/after-pdf.png"
+          same "$name, PDF against the dots PNG" "$work/after-dots.png" "$work/after-pdf.png"
+        fi
+      done
+    done
+  done
+  exit "$differ"
+fi
 
 echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs, pinned to CPU $cpu; $(uname -r)"
 echo "load before the batch: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -63,19 +114,12 @@ done
 echo "load after the batch: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 echo "sizes in bytes:"
-differ=0
 for chart in DENSE TYPICAL; do
   line="  ${chart,,}: png $(stat -c %s "$work/$chart-after.png"), pdf $(stat -c %s "$work/$chart-after.pdf")"
   [ -n "$before" ] && line="$line; before: png $(stat -c %s "$work/$chart-before.png"), pdf $(stat -c %s "$work/$chart-before.pdf")"
   echo "$line"
 done
 echo "dots:"
-# Compares two pictures' pixels and says so; a difference makes the script fail at its end.
-same() {
-  local said
-  said=$("$build/picpress-bench-same-dots" "$2" "$3") || differ=1
-  echo "  $1: $said"
-}
 for chart in DENSE TYPICAL; do
   name=${chart,,}
   if command -v pdftoppm >/dev/null; then
