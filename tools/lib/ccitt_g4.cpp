@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstring>
 
 namespace picpress::tools {
 namespace {
@@ -114,13 +115,25 @@ void PutRun(BitWriter& out, long run, bool black) {
 // The changing elements of a row, the positions of the pixels whose colour differs from the
 // pixel before (the pixel before the first is white): the even ones turn black, the odd ones
 // white. Three entries of `width` follow, where the coding looks past the last change.
-void ChangingElements(const uint8_t* row, int width, size_t rowBytes, std::vector<int>& changes) {
-  changes.clear();
+struct Changes {
+  std::vector<int> at;  // room for a change at every pixel and the three ends
+  size_t count = 0;     // changes before the ends
+};
+
+void ChangingElements(const uint8_t* row, int width, size_t rowBytes, Changes& changes) {
+  changes.at.resize(static_cast<size_t>(width) + 3);
+  int* to = changes.at.data();
+  size_t count = 0;
   uint64_t before = 0;  // the last pixel of the word before, in the low bit
   for (size_t i = 0; i < rowBytes; i += sizeof(uint64_t)) {
     // Sixty-four pixels, the first in the high bit; past the row's end they are white.
     uint64_t word = 0;
-    for (size_t k = 0; k < sizeof word; ++k) word = (word << 8) | (i + k < rowBytes ? row[i + k] : 0u);
+    if (i + sizeof word <= rowBytes) {
+      std::memcpy(&word, row + i, sizeof word);
+      if (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    } else {
+      for (size_t k = 0; k < sizeof word; ++k) word = (word << 8) | (i + k < rowBytes ? row[i + k] : 0u);
+    }
     // A 1 wherever a pixel differs from the pixel before it.
     uint64_t turns = word ^ ((word >> 1) | (before << 63));
     before = word & 1;
@@ -128,15 +141,16 @@ void ChangingElements(const uint8_t* row, int width, size_t rowBytes, std::vecto
       const int bit = std::countl_zero(turns);
       const int at = static_cast<int>(i * 8) + bit;
       if (at >= width) break;
-      changes.push_back(at);
-      turns &= ~(uint64_t{1} << (63 - bit));
+      to[count++] = at;
+      turns ^= uint64_t{1} << (63 - bit);
     }
   }
-  changes.insert(changes.end(), 3, width);
+  changes.count = count;
+  for (size_t k = 0; k < 3; ++k) to[count + k] = width;
 }
 
 // Codes one row against the changes of the row above.
-void CodeRow(BitWriter& out, const std::vector<int>& coding, const std::vector<int>& reference, int width) {
+void CodeRow(BitWriter& out, const int* coding, const int* reference, int width) {
   long a0 = -1;        // the imaginary white pixel before the row
   bool black = false;  // the colour of a0
   size_t ai = 0;       // the first change of the row after a0
@@ -173,17 +187,17 @@ std::vector<uint8_t> EncodeGroup4(const PageBitmap& page) {
   std::vector<uint8_t> coded;
   coded.resize(page.bits.size() / 8 + 64);
   BitWriter out(coded);
-  std::vector<int> above;
-  std::vector<int> row;
+  Changes above;
+  Changes row;
   ChangingElements(nullptr, page.width, 0, above);  // a white row
   for (int y = 0; y < page.height; ++y) {
     ChangingElements(page.bits.data() + static_cast<size_t>(y) * page.rowBytes, page.width, page.rowBytes,
                      row);
     // Each step of the coding passes a change of one row or the other and writes a mode and
     // at most two runs, each of at most 25 bits and 12 more for every 2560 pixels.
-    const size_t steps = row.size() + above.size();
+    const size_t steps = row.count + above.count + 1;
     out.Reserve((steps * 53 + 24 * (static_cast<size_t>(page.width) / 2560 + 2)) / 8 + 8);
-    CodeRow(out, row, above, page.width);
+    CodeRow(out, row.at.data(), above.at.data(), page.width);
     std::swap(row, above);
   }
   out.Reserve(8);
