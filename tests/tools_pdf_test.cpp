@@ -179,7 +179,7 @@ TEST_F(PreviewPdf, FaxCodedPagesReadBackDotForDot) {
   // same row again, a blank row.
   tools::PageBitmap page = tools::BlankPageOfDots(kWidth, runRows + 40, 72, 72);
   for (int y = 0; y < runRows; ++y)
-    tools::SetPageSpan(page, y, runs[y].first, runs[y].first + runs[y].second);
+    tools::SetPageSpan(page, y, runs[y / 2].first, runs[y / 2].first + runs[y / 2].second);
   unsigned seed = 7;
   for (int y = runRows; y < runRows + 40; ++y) {
     if (y % 10 == 9) continue;
