@@ -9,8 +9,11 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "page_bitmap.h"
+#include "pdf_writer.h"
 #include "png_reader.h"
 #include "test_support.h"
 #include "tools_run_support.h"
@@ -157,6 +160,108 @@ TEST_F(PreviewPdf, EveryPageHasTheDotsOfItsPngAtThePrintersResolution) {
       EXPECT_GT(black, 5000);
     }
   }
+}
+
+// The dots go into the PDF in Group 4 fax coding: every run length has its codes (the make-up
+// codes of both colours, the long runs beyond 2560 pixels) and every coding mode comes up,
+// and poppler reads back exactly the dots.
+TEST_F(PreviewPdf, FaxCodedPagesReadBackDotForDot) {
+  constexpr int kWidth = 5300;            // a blank row is a white run of two 2560s and more
+  std::vector<std::pair<int, int>> runs;  // black runs as first dot and length, two rows each
+  for (int length = 1; length <= 70; ++length) runs.push_back({(length * 37) % (kWidth - length), length});
+  const int longRuns[] = {127,  128,  129,  1727, 1728, 1729, 1791, 1792, 1793,  2559,
+                          2560, 2561, 2623, 2624, 2625, 5183, 5184, 5185, kWidth};
+  for (int length : longRuns) runs.push_back({0, length});
+  for (int length : longRuns) runs.push_back({kWidth - length, length});
+  const int runRows = 2 * static_cast<int>(runs.size());
+  // Then rows alike and unalike: a row of scattered dots and the rows that move it a dot or
+  // a few at a time (vertical modes), rows of short dashes over long ones (pass modes), the
+  // same row again, a blank row.
+  tools::PageBitmap page = tools::BlankPageOfDots(kWidth, runRows + 40, 72, 72);
+  for (int y = 0; y < runRows; ++y)
+    tools::SetPageSpan(page, y, runs[y / 2].first, runs[y / 2].first + runs[y / 2].second);
+  unsigned seed = 7;
+  for (int y = runRows; y < runRows + 40; ++y) {
+    if (y % 10 == 9) continue;
+    for (int x = 0; x < kWidth; ++x) {
+      seed = seed * 1103515245 + 12345;
+      const int band = (y - runRows) / 10;
+      const bool dot = band == 0   ? (seed >> 16) % 5 == 0
+                       : band == 1 ? ((x + (y % 4)) / 3) % 4 == 0
+                       : band == 2 ? x % 40 < 30 && (x / 40) % (1 + y % 10) == 0
+                                   : (x / 9) % 2 == 0;
+      if (dot) tools::SetPageDot(page, x, y);
+    }
+  }
+  tools::SetPageDot(page, kWidth - 1, runRows + 8);  // the last pixel black
+  ASSERT_FALSE(tools::RowsRepeatFurtherUp(page)) << "a page for the row-against-row coding";
+
+  const fs::path pdf = dir.path() / "coded.pdf";
+  std::string error;
+  tools::PdfDocument document = tools::CreatePdf(pdf.string(), error);
+  ASSERT_NE(document, nullptr) << error;
+  ASSERT_TRUE(tools::AddPdfPage(*document, page, error)) << error;
+  ASSERT_TRUE(tools::FinishPdf(std::move(document), error)) << error;
+
+  ProgramRun images = RunProgram(dir, {tools["pdfimages"], "-list", pdf.string()});
+  ASSERT_EQ(images.exitCode, 0) << images.err;
+  std::vector<std::vector<std::string>> list = ImageList(images.out);
+  ASSERT_EQ(list.size(), 1u) << images.out;
+  ASSERT_GE(list[0].size(), 9u) << images.out;
+  EXPECT_EQ(list[0][2], "stencil");
+  EXPECT_EQ(list[0][8], "ccitt");
+
+  const fs::path back = dir.path() / "coded";
+  ProgramRun render =
+      RunProgram(dir, {tools["pdftoppm"], "-gray", "-r", "72", "-singlefile", pdf.string(), back.string()});
+  ASSERT_EQ(render.exitCode, 0) << render.err;
+  GreyPicture rendered;
+  ASSERT_TRUE(ReadGreyPgm(back.string() + ".pgm", rendered));
+  ASSERT_EQ(rendered.width, page.width);
+  ASSERT_EQ(rendered.height, page.height);
+  for (int y = 0; y < page.height; ++y) {
+    long differing = 0;
+    for (int x = 0; x < page.width; ++x)
+      differing += (rendered.grey[static_cast<size_t>(y) * kWidth + x] == 0) != tools::PageDot(page, x, y);
+    EXPECT_EQ(differing, 0) << "row " << y
+                            << (y < runRows ? " (a run of " + std::to_string(runs[y / 2].second) + ")" : "");
+  }
+}
+
+// Rows printed every third row (an Epson FX page) code poorly against the row above: such a
+// page is deflated, and reads back dot for dot too.
+TEST_F(PreviewPdf, PagesOfInterleavedRowsAreDeflated) {
+  tools::PageBitmap page = tools::BlankPageOfDots(300, 90, 72, 72);
+  for (int y = 0; y < 90; y += 3)
+    for (int x = 0; x < 300; ++x)
+      if ((x * 7 + y) % 11 < 3) tools::SetPageDot(page, x, y);
+  const fs::path pdf = dir.path() / "rows.pdf";
+  std::string error;
+  tools::PdfDocument document = tools::CreatePdf(pdf.string(), error);
+  ASSERT_NE(document, nullptr) << error;
+  ASSERT_TRUE(tools::AddPdfPage(*document, page, error)) << error;
+  ASSERT_TRUE(tools::FinishPdf(std::move(document), error)) << error;
+  ProgramRun images = RunProgram(dir, {tools["pdfimages"], "-list", pdf.string()});
+  ASSERT_EQ(images.exitCode, 0) << images.err;
+  std::vector<std::vector<std::string>> list = ImageList(images.out);
+  ASSERT_EQ(list.size(), 1u) << images.out;
+  ASSERT_GE(list[0].size(), 9u) << images.out;
+  EXPECT_EQ(list[0][2], "stencil");
+  EXPECT_EQ(list[0][8], "image");  // pdfimages's name for a deflated image
+  const fs::path back = dir.path() / "rows";
+  ProgramRun render =
+      RunProgram(dir, {tools["pdftoppm"], "-gray", "-r", "72", "-singlefile", pdf.string(), back.string()});
+  ASSERT_EQ(render.exitCode, 0) << render.err;
+  GreyPicture rendered;
+  ASSERT_TRUE(ReadGreyPgm(back.string() + ".pgm", rendered));
+  ASSERT_EQ(rendered.width, page.width);
+  ASSERT_EQ(rendered.height, page.height);
+  long differing = 0;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x)
+      differing +=
+          (rendered.grey[static_cast<size_t>(y) * page.width + x] == 0) != tools::PageDot(page, x, y);
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

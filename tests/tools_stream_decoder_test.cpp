@@ -79,6 +79,62 @@ TEST(PclDecoder, LowResolutionPage) {
   EXPECT_EQ(Dots(d.pages[0]), expected);
 }
 
+// A row is drawn a byte at a time wherever it starts: bit k of the row is dot k after the
+// row's first, across byte boundaries of the page, at every offset within a byte.
+TEST(PclDecoder, RowsLandBitForBitAtAnyColumn) {
+  const std::string data = Bytes({0xA5, 0xFF, 0x01, 0x80, 0x00, 0x3C, 0xC3});
+  struct Case {
+    const char* column;
+    int dpi;
+    int firstDot;  // where the column puts bit 0
+  };
+  const Case cases[] = {
+      {"0", 300, 75},    {"0.1", 300, 78}, {"0.2", 300, 81},    {"0.3", 300, 84},
+      {"1.5", 300, 120}, {"0.7", 300, 96}, {"0.1", 150, 39},    {"0.3", 150, 42},
+      {"1.1", 100, 36},  {"0.5", 75, 22},  {"77.3", 300, 2394},
+  };
+  for (const Case& c : cases) {
+    const std::string stream = ESC + "*t" + std::to_string(c.dpi) + "R" + ESC + "&a" + c.column + "C" + ESC +
+                               "*r1A" + ESC + "*b" + std::to_string(data.size()) + "W" + data + ESC + "*rB";
+    DecodedStream d = DecodeOk(stream);
+    ASSERT_EQ(d.pages.size(), 1u) << c.column;
+    const int row = static_cast<int>(4500L * c.dpi / 7200);
+    std::vector<Dot> expected;
+    for (size_t k = 0; k < data.size() * 8; ++k) {
+      if (static_cast<unsigned char>(data[k / 8]) & (0x80 >> (k % 8)))
+        expected.push_back({c.firstDot + static_cast<int>(k), row});
+    }
+    EXPECT_EQ(Dots(d.pages[0]), expected) << c.column << " at " << c.dpi << " dpi";
+    EXPECT_TRUE(d.warnings.empty()) << c.column;
+  }
+}
+
+// A row at a coarser resolution than the page's finest is scaled up: each of its dots covers
+// two by two of a 300-dpi page's, next to a row sent at 300 dpi.
+TEST(PclDecoder, CoarseRowsOnAFinePageCoverTheirArea) {
+  const std::string stream = ESC + "*t150R" + ESC + "&a0.3C" + ESC + "*r1A" + ESC + "*b2W" +
+                             Bytes({0xC0, 0x01}) + ESC + "*rB" + ESC + "*t300R" + ESC + "&a0C" + ESC +
+                             "*r1A" + ESC + "*b1W" + Bytes({0x80}) + ESC + "*rB";
+  DecodedStream d = DecodeOk(stream);
+  ASSERT_EQ(d.pages.size(), 1u);
+  EXPECT_EQ(d.pages[0].dpiX, 300);
+  // The 150-dpi row starts 0.28 inch in (84 dots) on pixel row 187 and is two rows deep; the
+  // 300-dpi row below it starts at row 189.
+  EXPECT_EQ(Dots(d.pages[0]), (std::vector<Dot>{{84, 187},
+                                                {85, 187},
+                                                {86, 187},
+                                                {87, 187},
+                                                {114, 187},
+                                                {115, 187},
+                                                {84, 188},
+                                                {85, 188},
+                                                {86, 188},
+                                                {87, 188},
+                                                {114, 188},
+                                                {115, 188},
+                                                {75, 189}}));
+}
+
 TEST(PclDecoder, CursorMovesAsOnALaserJet) {
   // One dot sent after the moves: where it lands.
   const std::string dot = ESC + "*b1W" + Bytes({0x80}) + ESC + "*rB";

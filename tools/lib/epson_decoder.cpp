@@ -30,6 +30,7 @@ struct EpsonState {
 void EpsonColumn(EpsonState& s, PageOutput& out, long x, long y0, int pinStep, const unsigned char* bytes,
                  int count) {
   for (int k = 0; k < count; ++k) {
+    if (bytes[k] == 0) continue;  // most of a chart's column bytes print nothing
     for (int bit = 0; bit < 8; ++bit) {
       if ((bytes[k] & (0x80 >> bit)) == 0) continue;
       long y = y0 + static_cast<long>(k * 8 + bit) * pinStep;

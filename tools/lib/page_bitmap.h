@@ -40,6 +40,19 @@ inline bool SetPageDot(PageBitmap& page, long x, long y) {
   return true;
 }
 
+// ORs count dots, the bits of src from the high bit of src[0] on, into row y from dot x on:
+// a raster row drawn a byte at a time. Every one of the dots must lie on the page.
+void OrPageRow(PageBitmap& page, long y, long x, const uint8_t* src, size_t count);
+
+// Sets the dots of row y from left up to (not including) right; returns how many of them lie
+// off the page, which are not set.
+long SetPageSpan(PageBitmap& page, long y, long left, long right);
+
+// Whether the page's rows repeat a row two or three above them much better than the row right
+// above, as on an Epson FX page, whose pins print every third of its 216-dpi rows: coding
+// that predicts a row from the row above does poorly there.
+bool RowsRepeatFurtherUp(const PageBitmap& page);
+
 // The page resampled so that its pixels are square: the coarser direction is stretched to
 // the finer resolution (an Epson FX page at 120 x 216 dpi becomes 216 x 216, each column
 // spreading over one or two pixels). A page that is square already comes back unchanged.

@@ -1,7 +1,9 @@
 // PCL raster graphics as a LaserJet prints them: cursor moves, raster rows, form feeds.
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "decoder_support.h"
@@ -59,6 +61,33 @@ struct PclPage {
   std::vector<PclRow> rows;
 };
 
+long DotsIn(const uint8_t* data, size_t bytes) {
+  long count = 0;
+  for (size_t i = 0; i < bytes; ++i) count += std::popcount(data[i]);
+  return count;
+}
+
+// A row sent at the page's own resolution: its bit k is dot left + k of pixel row top, so the
+// row is ORed in a byte at a time. Dots at or past the logical page's right edge, or off the
+// paper, are counted as clipped.
+void DrawRowAtPageResolution(PageBitmap& bitmap, const PclRow& row, long top, long left, long& clipped) {
+  const auto* data = reinterpret_cast<const uint8_t*>(row.data.data());
+  const long unit = kUnitsPerInch / row.dpi;
+  const long sent = static_cast<long>(row.data.size()) * 8;
+  // Dot k lies at row.x + k * unit: the first that reaches the logical page's right edge.
+  const long beforeEdge = row.x >= kLogicalPageRight ? 0 : (kLogicalPageRight - row.x + unit - 1) / unit;
+  long drawn = std::min(sent, beforeEdge);
+  if (top < 0 || top >= bitmap.height) drawn = 0;
+  drawn = std::max(std::min(drawn, bitmap.width - left), 0L);
+  const auto count = static_cast<size_t>(drawn);
+  if (count > 0) OrPageRow(bitmap, top, left, data, count);
+  if (drawn == sent) return;
+  // What is left out is counted only when something is.
+  long kept = static_cast<long>(DotsIn(data, count / 8));
+  if (count % 8 != 0) kept += std::popcount(static_cast<uint8_t>(data[count / 8] & (0xFF00u >> (count % 8))));
+  clipped += DotsIn(data, row.data.size()) - kept;
+}
+
 // Draws the collected rows at the page's resolution: the finest raster resolution used on
 // the page (rows at a coarser one are scaled up), or the resolution in force when the
 // page holds no rows. The bitmap of the page before is reused when the resolution is the same.
@@ -74,13 +103,18 @@ void RenderPclPage(const PclPage& page, int currentDpi, PageBitmap& bitmap, long
   }
   auto onGrid = [dpi](long position) { return position * dpi / kUnitsPerInch; };
   for (const PclRow& row : page.rows) {
+    const auto* data = reinterpret_cast<const uint8_t*>(row.data.data());
     long unit = kUnitsPerInch / row.dpi;
     long top = onGrid(row.y);
+    if (row.dpi == dpi) {
+      DrawRowAtPageResolution(bitmap, row, top, onGrid(row.x), clipped);
+      continue;
+    }
     long bottom = onGrid(row.y + unit);
     for (size_t byte = 0; byte < row.data.size(); ++byte) {
-      unsigned char b = static_cast<unsigned char>(row.data[byte]);
+      if (data[byte] == 0) continue;
       for (int bit = 0; bit < 8; ++bit) {
-        if ((b & (0x80 >> bit)) == 0) continue;
+        if ((data[byte] & (0x80 >> bit)) == 0) continue;
         long x = row.x + (static_cast<long>(byte) * 8 + bit) * unit;
         long left = onGrid(x);
         long right = onGrid(x + unit);
@@ -88,11 +122,7 @@ void RenderPclPage(const PclPage& page, int currentDpi, PageBitmap& bitmap, long
           clipped += (right - left) * (bottom - top);
           continue;
         }
-        for (long y = top; y < bottom; ++y) {
-          for (long dot = left; dot < right; ++dot) {
-            if (!SetPageDot(bitmap, dot, y)) ++clipped;
-          }
-        }
+        for (long y = top; y < bottom; ++y) clipped += SetPageSpan(bitmap, y, left, right);
       }
     }
   }

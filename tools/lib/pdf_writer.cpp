@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "ccitt_g4.h"
 
 namespace picpress::tools {
 
@@ -73,6 +77,28 @@ void CopyDots(const PageBitmap& page, unsigned char* alpha, int stride) {
   }
 }
 
+// The dots in Group 4 fax coding as the image's PDF form: cairo writes the coded dots as the
+// stencil's stream instead of deflating the pixels, which is many times faster and smaller
+// for a 1-bit page. cairo owns the bytes from here on and frees them with the surface.
+cairo_status_t AttachGroup4(cairo_surface_t* dots, const PageBitmap& page) {
+  auto* coded = new std::vector<uint8_t>(EncodeGroup4(page));
+  auto freeCoded = [](void* data) { delete static_cast<std::vector<uint8_t>*>(data); };
+  cairo_status_t status = cairo_surface_set_mime_data(dots, CAIRO_MIME_TYPE_CCITT_FAX, coded->data(),
+                                                      coded->size(), freeCoded, coded);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    freeCoded(coded);  // cairo frees only what it has taken
+    return status;
+  }
+  auto* params = new std::string("Columns=" + std::to_string(page.width) +
+                                 " Rows=" + std::to_string(page.height) + " K=-1 BlackIs1=true");
+  auto freeParams = [](void* data) { delete static_cast<std::string*>(data); };
+  status = cairo_surface_set_mime_data(dots, CAIRO_MIME_TYPE_CCITT_FAX_PARAMS,
+                                       reinterpret_cast<const unsigned char*>(params->data()), params->size(),
+                                       freeParams, params);
+  if (status != CAIRO_STATUS_SUCCESS) freeParams(params);
+  return status;
+}
+
 }  // namespace
 
 PdfDocument CreatePdf(const std::string& path, std::string& error) {
@@ -112,6 +138,14 @@ bool AddPdfPage(PdfFile& pdf, const PageBitmap& page, std::string& error) {
   cairo_surface_flush(dots);
   CopyDots(page, cairo_image_surface_get_data(dots), cairo_image_surface_get_stride(dots));
   cairo_surface_mark_dirty(dots);
+  // Group 4 codes each row against the row above; a page whose rows repeat one further up (an
+  // Epson FX page) comes out smaller deflated by cairo.
+  status = RowsRepeatFurtherUp(page) ? CAIRO_STATUS_SUCCESS : AttachGroup4(dots, page);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(dots);
+    error = "writing " + pdf.path + ": " + cairo_status_to_string(status);
+    return false;
+  }
 
   cairo_pdf_surface_set_size(pdf.surface, page.width * kPointsPerInch / page.dpiX,
                              page.height * kPointsPerInch / page.dpiY);

@@ -1,6 +1,8 @@
 #pragma once
 // Writes pages into a PDF through cairo: every PDF page is the paper at its size, with the
-// page's dots as a 1-bit image at the page's own resolution laid over the whole of it. Each
+// page's dots as a 1-bit image at the page's own resolution laid over the whole of it, in
+// Group 4 fax coding (CCITTFaxDecode, which every PDF reader and printer reads) or, for a
+// page whose rows repeat one further up than the row above, deflated. Each
 // page goes out to the file when it is added, so only the page being added is in memory.
 #include <memory>
 #include <string>
