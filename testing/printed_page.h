@@ -39,7 +39,8 @@ struct PagePlacement {
 // A LaserJet on letter paper: its logical page begins 1/4 inch from the paper's left edge and
 // ends 8 inches on; the first line lies 0.75 of a line below the 1/2-inch top margin, 0.625
 // inch from the paper's top; a line feed moves 1/6 inch and a column is 1/10 inch, up to the
-// logical page's right edge; a position lands on the dot it lies in.
+// logical page's right edge. A pixel of the raster's grid is printed when its centre lies
+// inside a raster dot: a 150-dpi row 168.75 pixels down prints on pixel row 169.
 inline PagePlacement PlacementFor(PrinterMode mode, StreamMargins margins) {
   if (!IsLaserJet(mode)) {
     if (mode == PrinterMode::Lq) return {margins.tenths * 18, margins.lineFeeds * 30};
@@ -52,7 +53,9 @@ inline PagePlacement PlacementFor(PrinterMode mode, StreamMargins margins) {
   const long column = left + margins.tenths * 720;
   const long x = column < right ? column : right;
   const long y = 4500 + margins.lineFeeds * 1200;
-  return {x * dpi / 7200, y * dpi / 7200, right * dpi / 7200};
+  const long pixel = 7200 / dpi;
+  auto firstCentreFrom = [pixel](long p) { return (2 * p - pixel + 2 * pixel - 1) / (2 * pixel); };
+  return {firstCentreFrom(x), firstCentreFrom(y), firstCentreFrom(right)};
 }
 
 // Calls visit(x, y) for every set bit of the raster that the printer prints, with its dot on
