@@ -63,6 +63,11 @@ bool OpenOutput(const std::string& path, OutputFile& out, std::string& error) {
     }
     return true;
   }
+  // A file the user may not write is not replaced either, as opening it would have failed.
+  if (exists && ::access(path.c_str(), W_OK) != 0) {
+    error = "cannot create " + path + ": " + std::strerror(errno);
+    return false;
+  }
   // A symbolic link stays: the file it names is the one written.
   std::error_code ec;
   std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
