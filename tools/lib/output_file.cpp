@@ -28,6 +28,19 @@ void ForgetTemporary() {
   gHaveTemporary = 0;
 }
 
+// The ending signals, held back while the temporary file and what the handler knows of it
+// change together: a signal between the two would leave the file behind.
+struct EndingSignalsHeld {
+  sigset_t before;
+  EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&ending, signal);
+    ::sigprocmask(SIG_BLOCK, &ending, &before);
+  }
+  ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before, nullptr); }
+};
+
 // The mode a new file gets: what it had when it is replaced, else 0666 less the umask.
 mode_t NewFileMode(const struct stat* existing) {
   if (existing != nullptr) return existing->st_mode & 07777;
@@ -79,13 +92,19 @@ bool OpenOutput(const std::string& path, OutputFile& out, std::string& error) {
     error = "cannot create " + path + ": " + std::strerror(ENAMETOOLONG);
     return false;
   }
-  std::memcpy(gTemporary, temporary.c_str(), temporary.size() + 1);
-  int fd = ::mkostemp(gTemporary, O_CLOEXEC);
+  int fd = -1;
+  int failure = 0;
+  {
+    EndingSignalsHeld held;
+    std::memcpy(gTemporary, temporary.c_str(), temporary.size() + 1);
+    fd = ::mkostemp(gTemporary, O_CLOEXEC);
+    failure = errno;
+    if (fd >= 0) gHaveTemporary = 1;
+  }
   if (fd < 0) {
-    error = "cannot create " + path + ": " + std::strerror(errno);
+    error = "cannot create " + path + ": " + std::strerror(failure);
     return false;
   }
-  gHaveTemporary = 1;
   out.temporary = gTemporary;
   ::fchmod(fd, NewFileMode(exists ? &st : nullptr));
   out.file = ::fdopen(fd, "wb");
@@ -107,15 +126,19 @@ bool CommitOutput(OutputFile& out, std::string& error) {
     return false;
   }
   if (out.temporary.empty()) return true;
-  if (::rename(out.temporary.c_str(), out.path.c_str()) != 0) {
-    error = "cannot create " + out.name + ": " + std::strerror(errno);
-    DiscardOutput(out);
-    return false;
+  int failure = 0;
+  {
+    EndingSignalsHeld held;
+    if (::rename(out.temporary.c_str(), out.path.c_str()) == 0) {
+      ForgetTemporary();
+      out.temporary.clear();
+      return true;
+    }
+    failure = errno;
   }
-  // Only once the name is the file's: a signal before this removes the temporary.
-  ForgetTemporary();
-  out.temporary.clear();
-  return true;
+  error = "cannot create " + out.name + ": " + std::strerror(failure);
+  DiscardOutput(out);
+  return false;
 }
 
 void DiscardOutput(OutputFile& out) {
@@ -124,6 +147,7 @@ void DiscardOutput(OutputFile& out) {
     out.file = nullptr;
   }
   if (!out.temporary.empty()) {
+    EndingSignalsHeld held;
     ::unlink(out.temporary.c_str());
     ForgetTemporary();
     out.temporary.clear();
