@@ -480,6 +480,27 @@ TEST(PreviewProgram, APageThatCannotBeWrittenWholeLeavesNoFile) {
   }
 }
 
+// A file replaced keeps its mode, and a symbolic link as OUT stays a link: the file it names
+// is the one written.
+TEST(PreviewProgram, AReplacedFileKeepsItsModeAndALinkStays) {
+  test::TempDir dir;
+  const fs::path fx = dir.Write("fx.prn", kFxPage);
+  const fs::path kept = dir.Write("kept.png", "old");
+  fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const fs::path target = dir.Write("target.png", "old");
+  const fs::path link = dir.path() / "link.png";
+  fs::create_symlink(target, link);
+  for (const fs::path& out : {kept, link}) {
+    ProgramRun run = RunPreview(dir, {fx.string(), out.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(test::ReadWholeFile(out).starts_with("\x89PNG")) << out;
+  }
+  EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(test::ReadWholeFile(target).starts_with("\x89PNG"));
+}
+
 // The counting pass keeps nothing of a page but its bitmap: ten million rows of ESC *b0W on one
 // page once took 700 MB; a million now take the stream's own size more than one row does.
 TEST(PreviewProgram, AStreamOfEmptyRowsTakesTheMemoryOfItsPage) {
