@@ -1,8 +1,9 @@
 // The preview's decoder on any bytes: it ends with its pages or with a message that names a
-// byte of the stream, each page is a whole letter-size page of its language's grid, memory
+// byte of the stream, each page is a whole page of the paper on its language's grid, memory
 // stays within one page at a time, and a sink that stops early gets the same first pages.
 //
-// Input: byte 0 is the page after which the second decoding stops; the rest is the stream.
+// Input: byte 0 bits 0-2 are the page after which the second decoding stops, bit 3 the paper
+// (A4 when set), bit 4 the PCL grid (the engine's when set); the rest is the stream.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,13 +30,17 @@ uint64_t Fingerprint(const PageBitmap& page) {
   return h;
 }
 
-bool OnTheGrid(const PageBitmap& page, StreamLanguage language) {
+bool OnTheGrid(const PageBitmap& page, StreamLanguage language, const DecodeOptions& options) {
+  // Letter is 8.5 x 11 inches; A4 210 x 297 mm, rounded to the nearest dot.
+  const bool a4 = options.paper == Paper::A4;
   auto letter = [&](int dpiX, int dpiY) {
-    return page.dpiX == dpiX && page.dpiY == dpiY && page.width == (dpiX * 17 + 1) / 2 &&
-           page.height == dpiY * 11;
+    const int width = a4 ? (dpiX * 2100 * 2 / 254 + 1) / 2 : (dpiX * 17 + 1) / 2;
+    const int height = a4 ? (dpiY * 2970 * 2 / 254 + 1) / 2 : dpiY * 11;
+    return page.dpiX == dpiX && page.dpiY == dpiY && page.width == width && page.height == height;
   };
   switch (language) {
     case StreamLanguage::Pcl:
+      if (options.pclGrid == PclGrid::Engine) return letter(300, 300);
       return letter(300, 300) || letter(150, 150) || letter(100, 100) || letter(75, 75);
     case StreamLanguage::EpsonFx:
       return letter(120, 216);
@@ -47,8 +52,8 @@ bool OnTheGrid(const PageBitmap& page, StreamLanguage language) {
   return false;
 }
 
-void CheckPage(const PageBitmap& page, StreamLanguage language) {
-  if (!OnTheGrid(page, language))
+void CheckPage(const PageBitmap& page, StreamLanguage language, const DecodeOptions& options) {
+  if (!OnTheGrid(page, language, options))
     Fail(std::string("a ") + LanguageName(language) + " page of " + std::to_string(page.width) + " x " +
          std::to_string(page.height) + " dots at " + std::to_string(page.dpiX) + " x " +
          std::to_string(page.dpiY));
@@ -82,17 +87,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace picpress::tools;
   if (size < 1) return 0;
   const size_t stopAfter = 1 + data[0] % 8;
+  const DecodeOptions options{.paper = (data[0] & 8) ? Paper::A4 : Paper::Letter,
+                              .pclGrid = (data[0] & 16) ? PclGrid::Engine : PclGrid::RasterDots};
   const std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
 
   std::vector<uint64_t> pages;
   const PageBitmap* previous = nullptr;
-  const StreamReport report = DecodeStreamPages(stream, [&](const PageBitmap& page) {
-    if (previous && previous != &page) Fail("a second page in memory");
-    previous = &page;
-    CheckPage(page, DetectLanguage(stream));
-    pages.push_back(Fingerprint(page));
-    return true;
-  });
+  const StreamReport report = DecodeStreamPages(
+      stream,
+      [&](const PageBitmap& page) {
+        if (previous && previous != &page) Fail("a second page in memory");
+        previous = &page;
+        CheckPage(page, DetectLanguage(stream), options);
+        pages.push_back(Fingerprint(page));
+        return true;
+      },
+      options);
   if (report.language != DetectLanguage(stream)) Fail("the language changes between two looks");
   if (report.stopped) Fail("stopped although the sink never asked");
   if (report.pageCount != pages.size()) Fail("a page count that is not the pages handed over");
@@ -108,10 +118,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A sink that stops: the same first pages, then nothing more.
   std::vector<uint64_t> first;
-  const StreamReport stopped = DecodeStreamPages(stream, [&](const PageBitmap& page) {
-    first.push_back(Fingerprint(page));
-    return first.size() < stopAfter;
-  });
+  const StreamReport stopped = DecodeStreamPages(
+      stream,
+      [&](const PageBitmap& page) {
+        first.push_back(Fingerprint(page));
+        return first.size() < stopAfter;
+      },
+      options);
   if (first.size() > stopAfter) Fail("pages after the sink asked to stop");
   for (size_t i = 0; i < first.size(); ++i)
     if (first[i] != pages[i]) Fail("page " + std::to_string(i + 1) + " differs between two decodings");

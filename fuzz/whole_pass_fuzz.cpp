@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/run.h"
 #include "platform/pc/channels.h"
@@ -134,16 +135,52 @@ tools::StreamLanguage LanguageOf(PrinterMode mode) {
 
 // The raster as the printer should print it, on a page of the decoded page's grid; counts the
 // dots that the printer does not print or that fall off the paper.
-tools::PageBitmap ExpectedPage(const PageRaster& raster, const PassInput& in, test::StreamMargins margins,
+tools::PageBitmap ExpectedPage(const PageRaster& raster, const PassInput& in, const test::PagePlacement& at,
                                const tools::PageBitmap& like, long& offPage) {
   tools::PageBitmap page = tools::BlankPageOfDots(like.width, like.height, like.dpiX, like.dpiY);
   long offPaper = 0;
-  const long unprinted =
-      test::ForEachPrintedDot(raster, in.mode, test::PlacementFor(in.mode, margins), [&](long x, long y) {
-        if (!tools::SetPageDot(page, x, y)) ++offPaper;
-      });
+  const long unprinted = test::ForEachPrintedDot(raster, in.mode, at, [&](long x, long y) {
+    if (!tools::SetPageDot(page, x, y)) ++offPaper;
+  });
   offPage = unprinted + offPaper;
   return page;
+}
+
+// The pages of a stream as the chart lies on them: a LaserJet's last page (the margin's line
+// feeds may eject blank ones before it), or an Epson's forms from the first that holds dots to
+// the last, one below the other, as the continuous form runs. Blank pages before are counted,
+// not kept: a margin of many line feeds makes many of them.
+struct ChartPages {
+  tools::StreamReport report;
+  size_t blankBefore = 0;  // pages before the first kept
+  bool inkBefore = false;  // a LaserJet page before the last held dots
+  std::vector<tools::PageBitmap> kept;
+};
+
+ChartPages DecodeChartPages(const std::string& stream, bool laserJet) {
+  ChartPages pages;
+  tools::PageBitmap blank;
+  pages.report = tools::DecodeStreamPages(stream, [&](const tools::PageBitmap& page) {
+    if (laserJet) {
+      if (!pages.kept.empty()) {
+        if (tools::CountDots(pages.kept.back()) != 0) pages.inkBefore = true;
+        ++pages.blankBefore;
+      }
+      pages.kept.assign(1, page);
+    } else if (!pages.kept.empty() || tools::CountDots(page) != 0) {
+      pages.kept.push_back(page);
+    } else {
+      ++pages.blankBefore;
+      if (pages.blankBefore == 1) blank = page;
+    }
+    return true;
+  });
+  // A chart without a dot: its first page stands for the strip.
+  if (!laserJet && pages.kept.empty() && pages.blankBefore > 0) {
+    pages.kept.push_back(std::move(blank));
+    pages.blankBefore = 0;
+  }
+  return pages;
 }
 
 // The printed stream against the raster. A pass stopped by a key sends the rows before it.
@@ -154,23 +191,38 @@ void CheckStream(const std::string& stream, const Run& run, const PassInput& in,
             stream.compare(stream.size() - endBlock.size(), endBlock.size(), endBlock) == 0,
         in, "the stream does not end with the end block");
 
-  const tools::DecodedStream decoded = tools::DecodeStream(stream);
-  if (!decoded.ok) Fail(in, "the decoder refuses the stream: " + decoded.error);
-  if (decoded.language != LanguageOf(in.mode))
-    Fail(in, std::string("the stream reads as ") + tools::LanguageName(decoded.language));
-  if (decoded.pages.size() != 1)
-    Fail(in, "the stream makes " + std::to_string(decoded.pages.size()) + " pages");
-  const tools::PageBitmap& page = decoded.pages[0];
+  const bool laserJet = IsLaserJet(in.mode);
+  const ChartPages decoded = DecodeChartPages(stream, laserJet);
+  if (!decoded.report.ok) Fail(in, "the decoder refuses the stream: " + decoded.report.error);
+  if (decoded.report.language != LanguageOf(in.mode))
+    Fail(in, std::string("the stream reads as ") + tools::LanguageName(decoded.report.language));
+  if (decoded.kept.empty()) Fail(in, "the stream makes no page");
+  test::PagePlacement at = test::PlacementFor(in.mode, test::MarginsFor(run.plot.TM, run.LM10));
+  tools::PageBitmap page;
+  if (laserJet) {
+    if (decoded.inkBefore || decoded.blankBefore != static_cast<size_t>(at.pagesBefore))
+      Fail(in, "the stream makes " + std::to_string(decoded.report.pageCount) + " pages, not " +
+                   std::to_string(at.pagesBefore + 1) + " with the chart's the last");
+    page = decoded.kept[0];
+  } else {
+    const tools::PageBitmap& form = decoded.kept[0];
+    page = tools::BlankPageOfDots(form.width, form.height * static_cast<int>(decoded.kept.size()), form.dpiX,
+                                  form.dpiY);
+    for (size_t p = 0; p < decoded.kept.size(); ++p)
+      std::copy(decoded.kept[p].bits.begin(), decoded.kept[p].bits.end(),
+                page.bits.begin() + static_cast<std::ptrdiff_t>(p * form.bits.size()));
+    at.y -= static_cast<long>(decoded.blankBefore) * form.height;
+  }
+  const std::vector<std::string>& warnings = decoded.report.warnings;
 
   long offPage = 0;
-  const tools::PageBitmap want =
-      ExpectedPage(run.raster, in, test::MarginsFor(run.plot.TM, run.LM10), page, offPage);
+  const tools::PageBitmap want = ExpectedPage(run.raster, in, at, page, offPage);
   if (!stopped) {
     if (page.bits != want.bits)
       Fail(in, "the printed page is not the raster: " + std::to_string(tools::CountDots(page)) +
                    " dots printed, " + std::to_string(tools::CountDots(want)) + " expected on the page");
-    if (decoded.warnings.empty() != (offPage == 0))
-      Fail(in, "the decoder clips " + std::to_string(decoded.warnings.size()) + " times, the raster has " +
+    if (warnings.empty() != (offPage == 0))
+      Fail(in, "the decoder clips " + std::to_string(warnings.size()) + " times, the raster has " +
                    std::to_string(offPage) + " dots off the page");
     return;
   }

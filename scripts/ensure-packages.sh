@@ -4,11 +4,12 @@
 # sanitizer runtimes (libclang-rt-14-dev holds libclang_rt.fuzzer).
 set -euo pipefail
 
-# libcairo2-dev and pkg-config: picpress-preview writes PDF pages through cairo; poppler-utils:
+# libcairo2-dev and pkg-config: picpress-preview writes PDF pages through cairo, and libpaper-dev
+# gives it the system's paper; poppler-utils:
 # the tests read those PDFs back with pdftoppm. dpkg-dev and file: CPack's Debian package works
 # out its dependencies with dpkg-shlibdeps, and finds the programs to ask about with file.
 packages=(cmake g++ make clang-format pkg-config libncurses-dev libgtest-dev libbenchmark-dev libpng-dev
-  libcairo2-dev poppler-utils tmux dpkg-dev file)
+  libcairo2-dev libpaper-dev poppler-utils tmux dpkg-dev file)
 # libcups2-dev: a printer port may be a CUPS queue; cups-daemon, cups-client and cups (its socket
 # backend): the tests run a scheduler of their own. Without recommends, which would bring avahi,
 # colord and systemd upgrades along.

@@ -32,14 +32,20 @@ struct PagePlacement {
   long x = 0;
   long y = 0;
   long right = LONG_MAX;
+  long pagesBefore = 0;  // pages a LaserJet ejected on the margin's line feeds
 };
+
+// A LaserJet's text area on letter: the lines below the top margin before a line feed ejects.
+constexpr long kLaserJetTextLines = 60;
 
 // The placement rules. An Epson page starts where the paper stands: a line feed is 1/6 inch
 // (36 rows at 216 dpi on an FX, 30 at 180 dpi on an LQ), a blank 1/10 inch (12 or 18 columns).
 // A LaserJet on letter paper: its logical page begins 1/4 inch from the paper's left edge and
 // ends 8 inches on; the first line lies 0.75 of a line below the 1/2-inch top margin, 0.625
 // inch from the paper's top; a line feed moves 1/6 inch and a column is 1/10 inch, up to the
-// logical page's right edge; a position lands on the dot it lies in.
+// logical page's right edge; a line feed past the 60th line ejects the page and starts the
+// next on its first line. A pixel of the raster's grid is printed when its centre lies
+// inside a raster dot: a 150-dpi row 168.75 pixels down prints on pixel row 169.
 inline PagePlacement PlacementFor(PrinterMode mode, StreamMargins margins) {
   if (!IsLaserJet(mode)) {
     if (mode == PrinterMode::Lq) return {margins.tenths * 18, margins.lineFeeds * 30};
@@ -51,8 +57,12 @@ inline PagePlacement PlacementFor(PrinterMode mode, StreamMargins margins) {
   const long right = left + 8 * 7200;
   const long column = left + margins.tenths * 720;
   const long x = column < right ? column : right;
-  const long y = 4500 + margins.lineFeeds * 1200;
-  return {x * dpi / 7200, y * dpi / 7200, right * dpi / 7200};
+  // The line feed that passes line 60 ejects the page and leaves the cursor on the first line.
+  const long y = 4500 + margins.lineFeeds % kLaserJetTextLines * 1200;
+  const long pixel = 7200 / dpi;
+  auto firstCentreFrom = [pixel](long p) { return (2 * p - pixel + 2 * pixel - 1) / (2 * pixel); };
+  return {firstCentreFrom(x), firstCentreFrom(y), firstCentreFrom(right),
+          margins.lineFeeds / kLaserJetTextLines};
 }
 
 // Calls visit(x, y) for every set bit of the raster that the printer prints, with its dot on

@@ -156,8 +156,9 @@ TEST_P(EndToEndMode, PrintedFileIsTheScriptedStreamAndThePreviewDrawsItsPages) {
 
   int status = 0;
   const std::filesystem::path out = dir.path() / "OUT.png";
-  Shell(Quote(PICPRESS_PREVIEW_BINARY) + " --dots " + Quote(Capture().string()) + " " + Quote(out.string()) +
-            " >/dev/null 2>" + Quote((dir.path() / "preview.err").string()),
+  // The stream is drawn on letter, as the decoder below draws it, whatever the machine's paper.
+  Shell(Quote(PICPRESS_PREVIEW_BINARY) + " --paper letter --dots " + Quote(Capture().string()) + " " +
+            Quote(out.string()) + " >/dev/null 2>" + Quote((dir.path() / "preview.err").string()),
         &status);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadWholeFile(dir.path() / "preview.err");
   std::set<std::string> pngs;

@@ -1,13 +1,19 @@
 // The preview program as a user runs it: its files, messages, exit codes and memory.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "png_reader.h"
 #include "test_support.h"
 #include "tools_run_support.h"
@@ -391,6 +397,311 @@ TEST(PreviewProgram, MemoryRefusedIsAMessageNotACrash) {
   ProgramRun run = RunPreview(dir, {stream.string(), (dir.path() / "out.png").string()}, limits);
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find("huge.prn: Cannot allocate memory"), std::string::npos) << run.err;
+}
+
+// The names in a directory, the run's own stdout and stderr files left out.
+std::set<std::string> Names(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    if (name != "stdout" && name != "stderr") names.insert(name);
+  }
+  return names;
+}
+
+// A PCL page of 200 rows of noise that compresses badly: some 60 kB in a PNG or a PDF.
+std::string NoisePage() {
+  std::string page = ESC + "*t300R";
+  unsigned state = 2024;
+  for (int row = 0; row < 200; ++row) {
+    page += ESC + "*r1A" + ESC + "*b300W";
+    for (int i = 0; i < 300; ++i) {
+      state = state * 1103515245u + 12345u;
+      page.push_back(static_cast<char>(state >> 16));
+    }
+    page += ESC + "*rB";
+  }
+  return page + "\f";
+}
+
+// Ended by a signal while the PDF is being written: nothing of it is left, neither the PDF
+// nor its temporary file, and the run ends as that signal ends it.
+TEST(PreviewProgram, APdfInterruptedByASignalLeavesNoFile) {
+  test::TempDir dir;
+  const fs::path stream = dir.Write("many.prn", PclPagesOfARow(3000));
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    SCOPED_TRACE(strsignal(signal));
+    const fs::path outDir = dir.path() / ("out-" + std::to_string(signal));
+    fs::create_directory(outDir);
+    // A PDF of the name there before stays as it was.
+    const fs::path out = outDir / "pages.pdf";
+    { std::ofstream(out) << "the old file"; }
+    bool seen = false;
+    test::ChildSetup setup;
+    setup.env["PAPERSIZE"] = "letter";
+    setup.whileRunning = [&](pid_t pid) {
+      // The temporary file appears once the pages are counted and the writing begins.
+      for (int i = 0; i < 20000 && !seen; ++i) {
+        for (const std::string& name : Names(outDir)) seen = seen || name.starts_with(".pages.pdf.");
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ::kill(pid, signal);
+    };
+    test::ChildRun run = test::RunBinary(PICPRESS_PREVIEW_BINARY,
+                                         {"--max-pages", "5000", stream.string(), out.string()}, setup);
+    EXPECT_TRUE(seen) << "the writing was never seen";
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status << " " << run.err;
+    EXPECT_EQ(WTERMSIG(run.status), signal);
+    EXPECT_EQ(Names(outDir), std::set<std::string>{"pages.pdf"});
+    EXPECT_EQ(test::ReadWholeFile(out), "the old file");
+  }
+}
+
+// A page that cannot be written whole, as on a full disk (here a file-size limit, which fails
+// the write as a full disk does), leaves no file of it; the pages before it stay.
+TEST(PreviewProgram, APageThatCannotBeWrittenWholeLeavesNoFile) {
+  test::TempDir dir;
+  const std::string blank = ESC + "*t300R" + ESC + "*r1A" + ESC + "*b1W\x80" + ESC + "*rB\f";
+  const fs::path stream = dir.Write("in/two.prn", blank + NoisePage());
+  ChildLimits small;
+  small.fileSize = 20'000;
+  for (const char* name : {"out.png", "out.pdf"}) {
+    SCOPED_TRACE(name);
+    fs::create_directory(dir.path() / "o");
+    ProgramRun run = RunPreview(dir, {stream.string(), (dir.path() / "o" / name).string()}, small);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(std::string(name == std::string("out.png") ? "out-2.png" : "out.pdf") +
+                           ": File too large"),
+              std::string::npos)
+        << run.err;
+    const bool png = name == std::string("out.png");
+    EXPECT_EQ(Names(dir.path() / "o"), png ? std::set<std::string>{"out.png"} : std::set<std::string>{});
+    fs::remove_all(dir.path() / "o");
+  }
+}
+
+// A file replaced keeps its mode, and a symbolic link as OUT stays a link: the file it names
+// is the one written.
+TEST(PreviewProgram, AReplacedFileKeepsItsModeAndALinkStays) {
+  test::TempDir dir;
+  const fs::path fx = dir.Write("fx.prn", kFxPage);
+  const fs::path kept = dir.Write("kept.png", "old");
+  fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const fs::path target = dir.Write("target.png", "old");
+  const fs::path link = dir.path() / "link.png";
+  fs::create_symlink(target, link);
+  for (const fs::path& out : {kept, link}) {
+    ProgramRun run = RunPreview(dir, {fx.string(), out.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(test::ReadWholeFile(out).starts_with("\x89PNG")) << out;
+  }
+  EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(test::ReadWholeFile(target).starts_with("\x89PNG"));
+}
+
+// The counting pass keeps nothing of a page but its bitmap: ten million rows of ESC *b0W on one
+// page once took 700 MB; a million now take the stream's own size more than one row does.
+TEST(PreviewProgram, AStreamOfEmptyRowsTakesTheMemoryOfItsPage) {
+  test::TempDir dir;
+  std::string rows = "\n" + ESC + "*t300R" + ESC + "*r1A";
+  for (int i = 0; i < 1'000'000; ++i) rows += ESC + "*b0W";
+  rows += ESC + "*rB\f";
+  const std::string one = "\n" + ESC + "*t300R" + ESC + "*r1A" + ESC + "*b0W" + ESC + "*rB\f";
+  ChildLimits measured;
+  measured.noSanitizerQuarantine = true;
+  for (const char* out : {"p.png", "p.pdf"}) {
+    SCOPED_TRACE(out);
+    ProgramRun small =
+        RunPreview(dir, {dir.Write("one.prn", one).string(), (dir.path() / out).string()}, measured);
+    ProgramRun large =
+        RunPreview(dir, {dir.Write("rows.prn", rows).string(), (dir.path() / out).string()}, measured);
+    ASSERT_EQ(small.exitCode, 0) << small.err;
+    ASSERT_EQ(large.exitCode, 0) << large.err;
+    EXPECT_NE(large.out.find("page 1, PCL, 2550 x 3300 dots at 300 x 300 dpi, 0 dots printed"),
+              std::string::npos)
+        << large.out;
+    const long streamKb = static_cast<long>(rows.size() / 1024);
+    EXPECT_GT(small.maxRssKb, 0);
+    EXPECT_LT(large.maxRssKb, small.maxRssKb + streamKb + 4 * 1024)
+        << "one row: " << small.maxRssKb << " kB, the stream " << streamKb << " kB";
+  }
+}
+
+// The paper: --paper, else the system's as libpaper reads it (PAPERSIZE, then the file
+// PAPERCONF names), letter when none is set or the system's is another size.
+TEST(PreviewProgram, ThePaperIsTheOptionsOrTheSystems) {
+  test::TempDir dir;
+  const fs::path pcl =
+      dir.Write("pcl.prn", "\n" + ESC + "*t300R" + ESC + "*r1A" + ESC + "*b1W\x80" + ESC + "*rB\f");
+  const fs::path fx = dir.Write("fx.prn", kFxPage);
+  const fs::path a4File = dir.Write("papersize-a4", "# the system's paper\na4\n");
+  const fs::path legalFile = dir.Write("papersize-legal", "legal\n");
+  const std::string a4Pcl = "2480 x 3508 dots at 300 x 300 dpi";
+  const std::string letterPcl = "2550 x 3300 dots at 300 x 300 dpi";
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::map<std::string, std::string> env;
+    fs::path stream;
+    std::string report;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"--paper a4", {"--paper", "a4"}, {{"PAPERSIZE", "letter"}}, pcl, a4Pcl, nullptr},
+      {"--paper=letter", {"--paper=letter"}, {{"PAPERSIZE", "a4"}}, pcl, letterPcl, nullptr},
+      {"PAPERSIZE", {}, {{"PAPERSIZE", "a4"}}, pcl, a4Pcl, nullptr},
+      {"PAPERSIZE in capitals", {}, {{"PAPERSIZE", "A4"}}, pcl, a4Pcl, nullptr},
+      {"PAPERSIZE before the file",
+       {},
+       {{"PAPERSIZE", "letter"}, {"PAPERCONF", a4File.string()}},
+       pcl,
+       letterPcl,
+       nullptr},
+      {"the papersize file", {}, {{"PAPERCONF", a4File.string()}}, pcl, a4Pcl, nullptr},
+      {"no file", {}, {{"PAPERCONF", (dir.path() / "none").string()}}, pcl, letterPcl, nullptr},
+      {"another size",
+       {},
+       {{"PAPERCONF", legalFile.string()}},
+       pcl,
+       letterPcl,
+       "the system's paper is legal, not letter or a4: letter is used"},
+      // An Epson form is the paper too: 297 mm is 2526 rows at 216 dpi; 210 mm, 992 columns at
+      // 120 dpi, stretched to 1785 pixels at 216.
+      {"an FX page on A4", {"--paper", "a4"}, {}, fx, "1785 x 2526 dots at 216 x 216 dpi", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChildLimits limits;
+    limits.env = c.env;
+    std::vector<std::string> args = c.options;
+    args.push_back(c.stream.string());
+    args.push_back((dir.path() / "out.png").string());
+    ProgramRun run = RunPreview(dir, args, limits);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(c.report), std::string::npos) << run.out;
+    if (c.warning == nullptr) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+    }
+  }
+  // A PDF's pages are the paper's size.
+  for (const char* paper : {"a4", "letter"}) {
+    const fs::path out = dir.path() / (std::string(paper) + ".pdf");
+    ProgramRun run = RunPreview(dir, {"--paper", paper, pcl.string(), out.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string pdf = test::ReadWholeFile(out);
+    const std::string box =
+        paper == std::string("a4") ? "/MediaBox [ 0 0 595.2" : "/MediaBox [ 0 0 612 792 ]";
+    EXPECT_NE(pdf.find(box), std::string::npos) << paper;
+  }
+  ProgramRun wrong = RunPreview(dir, {"--paper", "legal", pcl.string(), (dir.path() / "x.png").string()});
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_NE(wrong.err.find("--paper wants letter or a4, not 'legal'"), std::string::npos) << wrong.err;
+}
+
+// Standard output as OUT: the picture goes there (a PDF through a pipe is whole), the page
+// lines go to standard error.
+TEST(PreviewProgram, StandardOutputIsThePicture) {
+  test::TempDir dir;
+  const fs::path two = dir.Write("two.prn", kFxPage + kFxPage);
+  const fs::path one = dir.Write("one.prn", kFxPage);
+  test::ChildSetup setup;
+  setup.env["PAPERSIZE"] = "letter";
+  for (const char* out : {"-", "/dev/stdout"}) {
+    SCOPED_TRACE(out);
+    test::ChildRun pdf = test::RunBinary(PICPRESS_PREVIEW_BINARY, {"--pdf", two.string(), out}, setup);
+    ASSERT_EQ(pdf.ExitCode(), 0) << pdf.err;
+    EXPECT_TRUE(pdf.out.starts_with("%PDF-"));
+    EXPECT_TRUE(pdf.out.ends_with("%%EOF\n")) << pdf.out.substr(pdf.out.size() - 20);
+    EXPECT_NE(pdf.err.find(": page 2, Epson FX, 1020 x 2376 dots at 120 x 216 dpi"), std::string::npos)
+        << pdf.err;
+    const std::string pdfinfo = test::FindProgram("pdfinfo");
+    if (!pdfinfo.empty()) {
+      ProgramRun info = test::RunProgram(dir, {pdfinfo, dir.Write("piped.pdf", pdf.out).string()});
+      EXPECT_EQ(info.exitCode, 0) << info.err;
+      EXPECT_NE(info.out.find("Pages:           2\n"), std::string::npos) << info.out;
+    }
+  }
+  test::ChildRun png = test::RunBinary(PICPRESS_PREVIEW_BINARY, {"--png", one.string(), "-"}, setup);
+  ASSERT_EQ(png.ExitCode(), 0) << png.err;
+  GreyImage back;
+  std::string error;
+  ASSERT_TRUE(ReadGreyPng(dir.Write("piped.png", png.out).string(), back, error)) << error;
+  EXPECT_EQ(back.width, 1836);
+  EXPECT_NE(png.err.find("standard output: page 1, Epson FX, 1836 x 2376 dots"), std::string::npos)
+      << png.err;
+  // A PNG holds one page: a stream of two is refused before anything is written.
+  test::ChildRun twoPng = test::RunBinary(PICPRESS_PREVIEW_BINARY, {"--png", two.string(), "-"}, setup);
+  EXPECT_EQ(twoPng.ExitCode(), 1);
+  EXPECT_EQ(twoPng.out, "");
+  EXPECT_NE(twoPng.err.find("2 pages do not go in one PNG on standard output"), std::string::npos)
+      << twoPng.err;
+}
+
+// What the name does not say is refused before the stream is read: the stream named here does
+// not exist, and the message is about the command line.
+TEST(PreviewProgram, AWrongCommandLineIsAShortMessage) {
+  test::TempDir dir;
+  const std::string missing = (dir.path() / "missing.prn").string();
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{missing, (dir.path() / "out.jpg").string()}, "out.jpg: not a name it writes (.png or .pdf"},
+      {{missing, (dir.path() / "out.PDFX").string()}, "out.PDFX: not a name it writes"},
+      {{missing, "-"}, "standard output (OUT -) needs --png or --pdf"},
+      {{"--wide", missing, "x.png"}, "unknown option --wide"},
+      {{missing}, "a STREAM and an OUT are wanted"},
+      {{missing, "a.png", "b.png"}, "one STREAM and one OUT, not more"},
+      {{"--max-pages", "0", missing, "x.png"},
+       "--max-pages wants a whole number of pages from 1 up, not '0'"},
+      {{"--paper"}, "--paper wants letter or a4, not ''"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ProgramRun run = RunPreview(dir, c.args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("picpress-preview: " + std::string())) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\nTry 'picpress-preview --help' for more information.\n")) << run.err;
+    EXPECT_EQ(run.err.find("Page model"), std::string::npos) << "the whole help is not a short message";
+  }
+  // Named by an option, any name is written; the extension's case does not matter.
+  const fs::path fx = dir.Write("fx.prn", kFxPage);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--png", fx.string(), (dir.path() / "a.jpg").string()},
+        std::vector<std::string>{fx.string(), (dir.path() / "b.PNG").string()}}) {
+    ProgramRun run = RunPreview(dir, args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(test::ReadWholeFile(args.back()).starts_with("\x89PNG")) << args.back();
+  }
+}
+
+TEST(PreviewProgram, HelpListsUsageOptionsAndExitStatus) {
+  test::TempDir dir;
+  ProgramRun help = RunPreview(dir, {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: picpress-preview [--paper letter|a4] [--png]")) << help.out;
+  for (const char* line : {"\nOptions:\n", "      --paper letter|a4  the paper printed on",
+                           "      --png              PNG files, whatever OUT's name",
+                           "      --max-pages N      refuse a stream of more than N pages",
+                           "\nExit status: 0 when every page was written"}) {
+    EXPECT_NE(help.out.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(help.err, "");
+  if (fs::exists("/dev/full")) {
+    // Help that cannot be written is an error, as it is for coreutils.
+    ProgramRun full =
+        test::RunProgram(dir, {"/bin/sh", "-c", std::string(PICPRESS_PREVIEW_BINARY) + " --help >/dev/full"});
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_NE(full.err.find("picpress-preview: standard output: No space left on device"), std::string::npos)
+        << full.err;
+  }
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ std::vector<std::string> ChildEnvironment(const ChildLimits& limits) {
     std::string entry = *e;
     if (entry.starts_with(asan)) {
       asan = entry + ":";
+    } else if (entry.starts_with("PAPERSIZE=") || entry.starts_with("PAPERCONF=")) {
+      continue;
     } else {
       env.push_back(entry);
     }
@@ -28,6 +30,7 @@ std::vector<std::string> ChildEnvironment(const ChildLimits& limits) {
   if (limits.noSanitizerQuarantine) asan += "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
   if (asan.back() == ':') asan.pop_back();
   if (asan != "ASAN_OPTIONS=") env.push_back(asan);
+  for (const auto& [name, value] : limits.env) env.push_back(name + "=" + value);
   return env;
 }
 
@@ -87,7 +90,10 @@ ProgramRun RunProgram(const TempDir& dir, const std::vector<std::string>& argv, 
 ProgramRun RunPreview(const TempDir& dir, const std::vector<std::string>& args, const ChildLimits& limits) {
   std::vector<std::string> argv{PICPRESS_PREVIEW_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(dir, argv, limits);
+  ChildLimits withPaper = limits;
+  if (!withPaper.env.contains("PAPERSIZE") && !withPaper.env.contains("PAPERCONF"))
+    withPaper.env["PAPERSIZE"] = "letter";
+  return RunProgram(dir, argv, withPaper);
 }
 
 std::string FindProgram(const std::string& name) {

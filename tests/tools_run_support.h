@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct ChildLimits {
   // run's peak memory grows with what it has freed; this makes it reuse them at once.
   bool noSanitizerQuarantine = false;
   std::filesystem::path standardInput;  // empty: /dev/null
+  // The system's paper as the child sees it: the machine's own setting never reaches it
+  // (PAPERSIZE and PAPERCONF are dropped). With neither given here, RunPreview sets
+  // PAPERSIZE=letter.
+  std::map<std::string, std::string> env;
 };
 
 struct ProgramRun {

@@ -19,6 +19,12 @@ std::string Bytes(std::initializer_list<int> values) {
   return s;
 }
 
+std::string Repeat(const std::string& piece, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
 using Dot = std::pair<int, int>;
 
 // Every printed dot of a page, left to right within top to bottom.
@@ -48,8 +54,8 @@ std::string PclRow(int column, const std::string& data) {
 
 // Where a LaserJet puts things on letter paper, in inches from the paper's top left corner:
 // the first line 0.75 line below the 1/2-inch top margin (0.625), each line feed 1/6 inch
-// lower; column 0 at the logical page's left edge, 1/4 inch in, each column 1/10 inch. A dot
-// lands on the pixel its position lies in.
+// lower; column 0 at the logical page's left edge, 1/4 inch in, each column 1/10 inch. A pixel
+// is printed when its centre lies inside a dot.
 TEST(PclDecoder, RowsStartAtTheTopMarginAndTheColumn) {
   // Three margin lines: 0.625 + 0.5 inch is 337.5 dots, row 337; column 10 is 1.25 inch, 375.
   // Column 0 is 75.
@@ -67,15 +73,15 @@ TEST(PclDecoder, RowsStartAtTheTopMarginAndTheColumn) {
 }
 
 TEST(PclDecoder, LowResolutionPage) {
-  // 150 dpi: two lines down is 0.625 + 0.333 inch, 143.75 dots, row 143; column 4 is 0.65
-  // inch, 97.5 dots, pixel 97.
+  // 150 dpi: two lines down is 0.625 + 0.333 inch, 143.75 dots: the dot to 144.75 holds the
+  // centre of row 144; column 4 is 0.65 inch, 97.5 dots, the centre of pixel 97.
   std::string stream = "\n\n" + ESC + "*t150R" + PclRow(4, Bytes({0xFF})) + ESC + "*rB";
   DecodedStream d = DecodeOk(stream);
   ASSERT_EQ(d.pages.size(), 1u);
   EXPECT_EQ(d.pages[0].width, 1275);
   EXPECT_EQ(d.pages[0].height, 1650);
   std::vector<Dot> expected;
-  for (int x = 97; x < 105; ++x) expected.push_back({x, 143});
+  for (int x = 97; x < 105; ++x) expected.push_back({x, 144});
   EXPECT_EQ(Dots(d.pages[0]), expected);
 }
 
@@ -98,7 +104,9 @@ TEST(PclDecoder, RowsLandBitForBitAtAnyColumn) {
                                "*r1A" + ESC + "*b" + std::to_string(data.size()) + "W" + data + ESC + "*rB";
     DecodedStream d = DecodeOk(stream);
     ASSERT_EQ(d.pages.size(), 1u) << c.column;
-    const int row = static_cast<int>(4500L * c.dpi / 7200);
+    // The first pixel row whose centre lies in the dot that starts 4500/7200 inch down.
+    const long pixel = 7200 / c.dpi;
+    const int row = static_cast<int>((2 * 4500L - pixel + 2 * pixel - 1) / (2 * pixel));
     std::vector<Dot> expected;
     for (size_t k = 0; k < data.size() * 8; ++k) {
       if (static_cast<unsigned char>(data[k / 8]) & (0x80 >> (k % 8)))
@@ -147,7 +155,7 @@ TEST(PclDecoder, CursorMovesAsOnALaserJet) {
   const Case cases[] = {
       {"first line, column 0", 300, ESC + "*r1A", {75, 187}},  // 187.5 dots down
       {"TM 0.5, LM 1.0", 300, "\n\n\n" + ESC + "&a10C" + ESC + "*r1A", {375, 337}},
-      {"TM 0.5, LM 1.0 at 150 dpi", 150, "\n\n\n" + ESC + "&a10C" + ESC + "*r1A", {187, 168}},
+      {"TM 0.5, LM 1.0 at 150 dpi", 150, "\n\n\n" + ESC + "&a10C" + ESC + "*r1A", {187, 169}},
       {"one line feed", 300, "\n" + ESC + "*r1A", {75, 237}},
       {"a fraction of a column", 300, ESC + "&a1.5C" + ESC + "*r1A", {120, 187}},
       {"ESC *r0A starts at the logical page's edge", 300, ESC + "&a10C" + ESC + "*r0A", {75, 187}},
@@ -232,8 +240,10 @@ TEST(PclDecoder, DotsOffTheLogicalPageAreClippedWithAWarning) {
       {"past the right edge", ESC + "&a79C", 30, "10 dots fell outside the logical page"},
       // Past column 80 the cursor stays at the right edge: nothing of the row is printed.
       {"beyond the last column", ESC + "&a84C", 0, "40 dots fell outside the logical page"},
-      // 63 lines down the row is at 11.125 inches, under the paper's bottom edge.
-      {"below the paper", std::string(63, '\n'), 0, "40 dots fell outside"},
+      // The last line of the text area, 59 lines down (10.458 inches), then 163 rows: the row
+      // is at 11.0017 inches, under the paper's bottom edge. Raster rows never eject a page.
+      {"below the paper", std::string(59, '\n') + ESC + "*r1A" + Repeat(ESC + "*b0W", 163) + ESC + "*rB", 0,
+       "40 dots fell outside"},
       {"inside", ESC + "&a75C", 40, nullptr},
   };
   for (const Case& c : cases) {
@@ -248,6 +258,139 @@ TEST(PclDecoder, DotsOffTheLogicalPageAreClippedWithAWarning) {
     }
     ASSERT_EQ(d.warnings.size(), 1u) << c.what;
     EXPECT_NE(d.warnings[0].find(c.warning), std::string::npos) << c.what << ": " << d.warnings[0];
+  }
+}
+
+// The paper places the logical page: on A4 column 0 is 71/300 inch in and the logical page
+// 2338/300 inch wide; on letter 75/300 and 2400/300. The top is the same on both.
+TEST(PclDecoder, ThePaperPlacesTheLogicalPage) {
+  const std::string row = ESC + "*t300R" + ESC + "*r1A" + ESC + "*b1W" + Bytes({0x80}) + ESC + "*rB";
+  struct Case {
+    Paper paper;
+    std::string moves;
+    int width, height;
+    std::vector<Dot> dots;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {Paper::Letter, "", 2550, 3300, {{75, 187}}, nullptr},
+      {Paper::A4, "", 2480, 3508, {{71, 187}}, nullptr},
+      {Paper::A4, "\n\n\n" + ESC + "&a10C", 2480, 3508, {{371, 337}}, nullptr},
+      // The cursor stops at the right edge; a column back from it is 2338 - 30 dots on.
+      {Paper::A4, ESC + "&a90C" + ESC + "&a-1C", 2480, 3508, {{2379, 187}}, nullptr},
+      {Paper::Letter, ESC + "&a90C" + ESC + "&a-1C", 2550, 3300, {{2445, 187}}, nullptr},
+      {Paper::A4, ESC + "&a90C", 2480, 3508, {}, "1 dots fell outside the logical page (2338/300 x 11.69"},
+      {Paper::Letter, ESC + "&a90C", 2550, 3300, {}, "1 dots fell outside the logical page (8 x 11"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(PaperName(c.paper) + (" " + std::to_string(c.dots.empty() ? -1 : c.dots[0].first)));
+    DecodedStream d = DecodeStream(c.moves + row, {.paper = c.paper});
+    ASSERT_TRUE(d.ok) << d.error;
+    ASSERT_EQ(d.pages.size(), 1u);
+    EXPECT_EQ(d.pages[0].width, c.width);
+    EXPECT_EQ(d.pages[0].height, c.height);
+    EXPECT_EQ(Dots(d.pages[0]), c.dots);
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(d.warnings.empty());
+    } else {
+      ASSERT_EQ(d.warnings.size(), 1u);
+      EXPECT_NE(d.warnings[0].find(c.warning), std::string::npos) << d.warnings[0];
+    }
+  }
+}
+
+// On the engine's grid every raster resolution's dot is whole engine dots: 2 x 2 at 150 dpi,
+// 3 x 3 at 100, 4 x 4 at 75. With one pixel per raster dot, a page whose rows change resolution
+// is drawn at the finest, whichever comes first.
+TEST(PclDecoder, GridsOfTheEngineAndOfTheRasterDots) {
+  auto row = [](int dpi, int column) {
+    return ESC + "*t" + std::to_string(dpi) + "R" + PclRow(column, Bytes({0x80})) + ESC + "*rB";
+  };
+  auto square = [](int left, int top, int side) {
+    std::vector<Dot> dots;
+    for (int y = top; y < top + side; ++y)
+      for (int x = left; x < left + side; ++x) dots.push_back({x, y});
+    return dots;
+  };
+  struct Case {
+    const char* what;
+    std::string stream;
+    PclGrid grid;
+    int dpi;
+    std::vector<Dot> dots;
+  };
+  const Case cases[] = {
+      {"150 on the engine", row(150, 10), PclGrid::Engine, 300, square(375, 187, 2)},
+      {"100 on the engine", row(100, 10), PclGrid::Engine, 300, square(375, 187, 3)},
+      {"75 on the engine", row(75, 10), PclGrid::Engine, 300, square(375, 187, 4)},
+      {"300 on the engine", row(300, 10), PclGrid::Engine, 300, square(375, 187, 1)},
+      // At 75 dpi column 10 is 93.75 pixels in and the first line 46.875 down: the dot holds
+      // the centre of pixel 94 across and 47 down.
+      {"75 as dots", row(75, 10), PclGrid::RasterDots, 75, square(94, 47, 1)},
+      {"a blank page on the engine", ESC + "*t75R\n", PclGrid::Engine, 300, {}},
+      {"a blank page as dots", ESC + "*t75R\n", PclGrid::RasterDots, 75, {}},
+      // A 150-dpi row, then a 300-dpi row below it: the page is drawn again at 300 dpi.
+      {"finer later",
+       row(150, 10) + row(300, 0),
+       PclGrid::RasterDots,
+       300,
+       {{375, 187}, {376, 187}, {375, 188}, {376, 188}, {75, 189}}},
+      {"finer first",
+       row(300, 0) + row(150, 10),
+       PclGrid::RasterDots,
+       300,
+       {{75, 187}, {375, 188}, {376, 188}, {375, 189}, {376, 189}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each case twice on one page run: the page after a restarted one starts clean.
+    DecodedStream d = DecodeStream(c.stream + "\f" + c.stream + "\f", {.pclGrid = c.grid});
+    ASSERT_TRUE(d.ok) << d.error;
+    ASSERT_EQ(d.pages.size(), 2u);
+    for (const PageBitmap& page : d.pages) {
+      EXPECT_EQ(page.dpiX, c.dpi);
+      EXPECT_EQ(page.dpiY, c.dpi);
+      EXPECT_EQ(Dots(page), c.dots);
+    }
+  }
+}
+
+// A line feed that passes the bottom of the text area ejects the page (60 lines on letter,
+// 64 on A4, below the 1/2-inch top margin) and the cursor goes on at the next one's first
+// line; a form feed still ends a page; raster rows past the text area do not eject.
+TEST(PclDecoder, ALineFeedPastTheTextAreaEjectsThePage) {
+  const std::string dot = ESC + "*t300R" + ESC + "*r1A" + ESC + "*b1W" + Bytes({0x80}) + ESC + "*rB";
+  struct Case {
+    const char* what;
+    Paper paper;
+    std::string stream;
+    std::vector<std::vector<Dot>> pages;
+  };
+  const Case cases[] = {
+      // Line 60 is 59 lines down: 187.5 + 59 x 50 dots.
+      {"the last line", Paper::Letter, std::string(59, '\n') + dot, {{{75, 3137}}}},
+      {"one line more", Paper::Letter, std::string(60, '\n') + dot, {{}, {{75, 187}}}},
+      {"two lines more", Paper::Letter, std::string(61, '\n') + dot, {{}, {{75, 237}}}},
+      {"A4's last line", Paper::A4, std::string(63, '\n') + dot, {{{71, 3337}}}},
+      {"A4 one more", Paper::A4, std::string(64, '\n') + dot, {{}, {{71, 187}}}},
+      {"a page of line feeds, then a form feed",
+       Paper::Letter,
+       std::string(60, '\n') + "\f" + dot,
+       {{}, {}, {{75, 187}}}},
+      // The cursor below the text area after rows: the next line feed ejects.
+      {"after rows",
+       Paper::Letter,
+       std::string(59, '\n') + dot + ESC + "*r1A" + Repeat(ESC + "*b0W", 20) + ESC + "*rB\n" + dot,
+       {{{75, 3137}}, {{75, 187}}}},
+      {"ejected at the end", Paper::Letter, dot + std::string(60, '\n'), {{{75, 187}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DecodedStream d = DecodeStream(c.stream, {.paper = c.paper});
+    ASSERT_TRUE(d.ok) << d.error;
+    std::vector<std::vector<Dot>> pages;
+    for (const PageBitmap& page : d.pages) pages.push_back(Dots(page));
+    EXPECT_EQ(pages, c.pages);
   }
 }
 
@@ -294,6 +437,66 @@ TEST(FxDecoder, LineSpacingAndPages) {
   ASSERT_EQ(d.pages.size(), 2u);
   EXPECT_EQ(Dots(d.pages[0]), (std::vector<Dot>{{0, 72}}));
   EXPECT_EQ(Dots(d.pages[1]), (std::vector<Dot>{{0, 36}}));
+}
+
+// The form is continuous: the position goes on from one form to the next, a band across the
+// perforation printing its lower pins at the top of the next form; a form is the paper's
+// length (11 inches, 2376 rows; A4's 297 mm, 2526 rows).
+TEST(FxDecoder, TheContinuousFormGoesOnToTheNextForm) {
+  const std::string column = ESC + "L" + Bytes({1, 0, 0xFF}) + "\r";
+  // 65 line feeds are 2340 rows: the band's pins at 2340 + 3k.
+  const std::string nearTheEnd = std::string(65, '\n');
+  struct Case {
+    const char* what;
+    Paper paper;
+    std::string stream;
+    std::vector<std::vector<Dot>> pages;
+  };
+  std::vector<Dot> firstForm, acrossTop;
+  for (int pin = 0; pin < 8; ++pin) firstForm.push_back({0, 2340 + 3 * pin});
+  const Case cases[] = {
+      {"inside the form", Paper::Letter, nearTheEnd + column, {firstForm}},
+      // 24 rows lower the pins at 2364, 2367, 2370, 2373 stay, 2376 on are 0, 3, 6, 9.
+      {"across the perforation",
+       Paper::Letter,
+       nearTheEnd + ESC + "J" + Bytes({24}) + column,
+       {{{0, 2364}, {0, 2367}, {0, 2370}, {0, 2373}}, {{0, 0}, {0, 3}, {0, 6}, {0, 9}}}},
+      // 66 line feeds are the form's length: the column is on the next form's top row.
+      {"a form further",
+       Paper::Letter,
+       std::string(66, '\n') + column,
+       {{}, {{0, 0}, {0, 3}, {0, 6}, {0, 9}, {0, 12}, {0, 15}, {0, 18}, {0, 21}}}},
+      {"A4 is longer",
+       Paper::A4,
+       std::string(66, '\n') + column,
+       {{{0, 2376}, {0, 2379}, {0, 2382}, {0, 2385}, {0, 2388}, {0, 2391}, {0, 2394}, {0, 2397}}}},
+      // A form feed after a band across the perforation: the lower pins stay on the next form.
+      {"a form feed after",
+       Paper::Letter,
+       nearTheEnd + ESC + "J" + Bytes({24}) + column + "\f",
+       {{{0, 2364}, {0, 2367}, {0, 2370}, {0, 2373}}, {{0, 0}, {0, 3}, {0, 6}, {0, 9}}}},
+      // Line feeds to the form's end leave it; a byte more is the next form's, blank.
+      {"line feeds to the end",
+       Paper::Letter,
+       column + std::string(66, '\n'),
+       {{{0, 0}, {0, 3}, {0, 6}, {0, 9}, {0, 12}, {0, 15}, {0, 18}, {0, 21}}}},
+      {"a line feed more",
+       Paper::Letter,
+       column + std::string(67, '\n'),
+       {{{0, 0}, {0, 3}, {0, 6}, {0, 9}, {0, 12}, {0, 15}, {0, 18}, {0, 21}}, {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DecodedStream d = DecodeStream(c.stream, {.paper = c.paper});
+    ASSERT_TRUE(d.ok) << d.error;
+    EXPECT_TRUE(d.warnings.empty());
+    std::vector<std::vector<Dot>> pages;
+    for (const PageBitmap& page : d.pages) {
+      EXPECT_EQ(page.height, c.paper == Paper::A4 ? 2526 : 2376);
+      pages.push_back(Dots(page));
+    }
+    EXPECT_EQ(pages, c.pages);
+  }
 }
 
 // ---------------------------------------------------------------- Epson LQ
@@ -373,7 +576,7 @@ TEST(StreamPages, EachPageShowsOnlyItsOwnDots) {
        {{{75, 237}}, {{375, 237}}, {{675, 237}}}},
       {"PCL changing resolution",
        pcl(300, 10) + pcl(150, 10) + pcl(300, 20),
-       {{{375, 237}}, {{187, 118}}, {{675, 237}}}},
+       {{{375, 237}}, {{187, 119}}, {{675, 237}}}},
       {"Epson FX", fx(0) + fx(1) + "\f", {{{0, 36}}, {{12, 36}}, {}}},
       {"Epson LQ", lq(2) + lq(0), {{{36, 0}}, {{0, 0}}}},
   };

@@ -58,7 +58,7 @@ struct PageOutput {
   const PageSink& sink;
   size_t count = 0;
   long clippedDots = 0;
-  const char* clipArea = "the 8.5 x 11 inch page";  // where the dots must lie to be printed
+  std::string clipArea = "the paper";  // where the dots must lie to be printed
   std::string error;
   bool stopped = false;
 
@@ -70,13 +70,13 @@ struct PageOutput {
   }
 };
 
-inline std::string ClipWarning(long clipped, const char* area) {
+inline std::string ClipWarning(long clipped, const std::string& area) {
   return std::to_string(clipped) + " dots fell outside " + area + " and were dropped";
 }
 
 // The language decoders behind DecodeStreamPages. A form feed closes a page, and the rest of
 // the stream makes a last page only when something follows the last form feed.
-void DecodePcl(std::string_view bytes, PageOutput& out);
-void DecodeEpson(std::string_view bytes, bool lq, PageOutput& out);
+void DecodePcl(std::string_view bytes, const DecodeOptions& options, PageOutput& out);
+void DecodeEpson(std::string_view bytes, bool lq, Paper paper, PageOutput& out);
 
 }  // namespace picpress::tools::decoder

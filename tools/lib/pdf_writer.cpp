@@ -19,13 +19,14 @@ namespace picpress::tools {
 struct PdfFile {
   std::string path;
   FILE* file = nullptr;
+  bool ownsFile = true;
   int osError = 0;  // the system's reason for the first failed write
   cairo_surface_t* surface = nullptr;
 };
 
 void PdfFileCloser::operator()(PdfFile* pdf) const {
   if (pdf->surface != nullptr) cairo_surface_destroy(pdf->surface);
-  if (pdf->file != nullptr) std::fclose(pdf->file);
+  if (pdf->file != nullptr && pdf->ownsFile) std::fclose(pdf->file);
   delete pdf;
 }
 
@@ -101,6 +102,13 @@ cairo_status_t AttachGroup4(cairo_surface_t* dots, const PageBitmap& page) {
 
 }  // namespace
 
+namespace {
+
+// The cairo surface on the document's file.
+bool StartPdf(PdfFile& pdf, std::string& error);
+
+}  // namespace
+
 PdfDocument CreatePdf(const std::string& path, std::string& error) {
   PdfDocument pdf(new PdfFile);
   pdf->path = path;
@@ -109,17 +117,36 @@ PdfDocument CreatePdf(const std::string& path, std::string& error) {
     error = "cannot create " + path + ": " + std::strerror(errno);
     return nullptr;
   }
+  if (!StartPdf(*pdf, error)) return nullptr;
+  return pdf;
+}
+
+PdfDocument CreatePdfOn(FILE* file, const std::string& name, std::string& error) {
+  PdfDocument pdf(new PdfFile);
+  pdf->path = name;
+  pdf->file = file;
+  pdf->ownsFile = false;
+  if (!StartPdf(*pdf, error)) return nullptr;
+  return pdf;
+}
+
+namespace {
+
+bool StartPdf(PdfFile& pdfFile, std::string& error) {
+  PdfFile* pdf = &pdfFile;
   // The size is set again for every page, before it is drawn.
   pdf->surface =
-      cairo_pdf_surface_create_for_stream(WriteToFile, pdf.get(), 8.5 * kPointsPerInch, 11 * kPointsPerInch);
+      cairo_pdf_surface_create_for_stream(WriteToFile, pdf, 8.5 * kPointsPerInch, 11 * kPointsPerInch);
   cairo_status_t status = cairo_surface_status(pdf->surface);
   if (status != CAIRO_STATUS_SUCCESS) {
     error = Failure(*pdf, status);
-    return nullptr;
+    return false;
   }
   cairo_pdf_surface_set_metadata(pdf->surface, CAIRO_PDF_METADATA_CREATOR, "picpress-preview");
-  return pdf;
+  return true;
 }
+
+}  // namespace
 
 bool AddPdfPage(PdfFile& pdf, const PageBitmap& page, std::string& error) {
   if (page.width <= 0 || page.height <= 0 || page.dpiX <= 0 || page.dpiY <= 0 ||
@@ -181,7 +208,7 @@ bool FinishPdf(PdfDocument pdf, std::string& error) {
   }
   FILE* file = pdf->file;
   pdf->file = nullptr;
-  if (std::fclose(file) != 0) {
+  if (pdf->ownsFile ? std::fclose(file) != 0 : std::fflush(file) != 0) {
     error = "writing " + pdf->path + ": " + std::strerror(errno);
     return false;
   }

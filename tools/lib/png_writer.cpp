@@ -130,7 +130,7 @@ png_uint_32 DotsPerMetre(int dpi) {
 
 }  // namespace
 
-bool WritePagePng(const PageBitmap& page, const std::string& path, std::string& error) {
+bool WritePagePngTo(const PageBitmap& page, FILE* file, const std::string& path, std::string& error) {
   if (page.width <= 0 || page.height <= 0 || page.rowBytes != static_cast<size_t>(page.width + 7) / 8 ||
       page.bits.size() != page.rowBytes * static_cast<size_t>(page.height)) {
     error = "writing " + path + ": the page has no dots to write";
@@ -138,16 +138,10 @@ bool WritePagePng(const PageBitmap& page, const std::string& path, std::string& 
   }
   std::vector<png_byte> row(page.rowBytes);
   PngFailure failure;
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    error = "cannot create " + path + ": " + std::strerror(errno);
-    return false;
-  }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    std::fclose(file);
     error = "writing " + path + ": libpng could not start";
     return false;
   }
@@ -156,15 +150,28 @@ bool WritePagePng(const PageBitmap& page, const std::string& path, std::string& 
     bool osFailure = std::ferror(file) && failure.osError != 0;
     error = "writing " + path + ": " + (osFailure ? std::strerror(failure.osError) : failure.message);
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
     return false;
   }
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0) {
+  if (std::fflush(file) != 0) {
     error = "writing " + path + ": " + std::strerror(errno);
     return false;
   }
   return true;
+}
+
+bool WritePagePng(const PageBitmap& page, const std::string& path, std::string& error) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    error = "cannot create " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  bool written = WritePagePngTo(page, file, path, error);
+  if (std::fclose(file) != 0 && written) {
+    error = "writing " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return written;
 }
 
 }  // namespace picpress::tools

@@ -33,18 +33,27 @@ StreamLanguage DetectLanguage(std::string_view bytes) {
   return StreamLanguage::Unknown;
 }
 
-StreamReport DecodeStreamPages(std::string_view bytes, const PageSink& sink) {
+const char* PaperName(Paper paper) {
+  return paper == Paper::A4 ? "a4" : "letter";
+}
+
+PaperInches PaperSize(Paper paper) {
+  if (paper == Paper::A4) return {210 / 25.4, 297 / 25.4};
+  return {8.5, 11.0};
+}
+
+StreamReport DecodeStreamPages(std::string_view bytes, const PageSink& sink, const DecodeOptions& options) {
   StreamLanguage language = DetectLanguage(bytes);
   decoder::PageOutput out(sink);
   switch (language) {
     case StreamLanguage::Pcl:
-      decoder::DecodePcl(bytes, out);
+      decoder::DecodePcl(bytes, options, out);
       break;
     case StreamLanguage::EpsonFx:
-      decoder::DecodeEpson(bytes, false, out);
+      decoder::DecodeEpson(bytes, false, options.paper, out);
       break;
     case StreamLanguage::EpsonLq:
-      decoder::DecodeEpson(bytes, true, out);
+      decoder::DecodeEpson(bytes, true, options.paper, out);
       break;
     case StreamLanguage::Unknown:
       out.error = bytes.empty() ? "the stream is empty"
@@ -63,12 +72,15 @@ StreamReport DecodeStreamPages(std::string_view bytes, const PageSink& sink) {
   return report;
 }
 
-DecodedStream DecodeStream(std::string_view bytes) {
+DecodedStream DecodeStream(std::string_view bytes, const DecodeOptions& options) {
   DecodedStream result;
-  StreamReport report = DecodeStreamPages(bytes, [&result](const PageBitmap& page) {
-    result.pages.push_back(page);
-    return true;
-  });
+  StreamReport report = DecodeStreamPages(
+      bytes,
+      [&result](const PageBitmap& page) {
+        result.pages.push_back(page);
+        return true;
+      },
+      options);
   result.ok = report.ok;
   result.error = report.error;
   result.language = report.language;
