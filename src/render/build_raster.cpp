@@ -53,22 +53,12 @@ struct RasterDrawing {
     Convert(p, x, y);
     LineToDots(x, y);
   }
-  // 0x30 closes the figure through every point; 0xD0 draws only to its third point and back.
-  void Polygon(PolygonKind kind, const std::vector<RawPoint>& points) {
+  // Both kinds are drawn as the closed outline through every point: the raster has no fills.
+  void Polygon(PolygonKind, const std::vector<RawPoint>& points) {
     Move(points[0]);
     const int16_t firstX = state.curX;
     const int16_t firstY = state.curY;
-    for (size_t m = 1; m < points.size(); ++m) {
-      if (kind == PolygonKind::Filled) {
-        Line(points[m]);
-        continue;
-      }
-      // Points that get no line are still converted: an overflowing one is fatal all the same.
-      int16_t x;
-      int16_t y;
-      Convert(points[m], x, y);
-      if (m == 2) LineToDots(x, y);
-    }
+    for (size_t m = 1; m < points.size(); ++m) Line(points[m]);
     LineToDots(firstX, firstY);
   }
   // The progress dot comes before the operands are read.
