@@ -255,6 +255,10 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     return command;
   }
   if (first == "print") return ParsePrint(args);
+  if (first == "convert") {
+    command.kind = CommandKind::Convert;
+    return command;
+  }
   if (first == "ports") {
     for (size_t i = 1; i < args.size(); ++i) {
       if (args[i] == "--help" || args[i] == "-h") {
@@ -278,6 +282,7 @@ std::string HelpText() {
   return std::string(
              "usage: picpress                  the dialogue, on a terminal\n"
              "       picpress print --printer laserjet|fx|lq [OPTIONS] CHART...\n"
+             "       picpress convert [OPTIONS] CHART...   (picpress convert --help tells more)\n"
              "       picpress ports\n"
              "       picpress --help | --version\n"
              "\n"
@@ -315,6 +320,9 @@ std::string HelpText() {
              "A chart that fails before it is sent is reported as \"picpress: CHART: <report>\" and\n"
              "sends nothing; the next chart still prints. A destination that fails ends the command.\n"
              "Exit status: 0 when every chart printed, 1 when any failed, 2 for a wrong command line.\n"
+             "\n"
+             "`picpress convert` draws each chart as an SVG, PDF or PNG picture, as the chart format\n"
+             "means it: colours, filled areas and the labels' placements and turns.\n"
              "\n"
              "`picpress ports` lists LPT1 to LPT4 and every port a PICPRESS_LPTn variable maps, with the\n"
              "path each stands for and its state as the port check sees it.\n"
