@@ -71,7 +71,7 @@ struct OptionRule {
 constexpr OptionRule kPrintOptions[] = {
     {"printer", 'p', true}, {"resolution", 'r', true}, {"size", 's', true},    {"eject", 0, false},
     {"no-eject", 0, false}, {"output", 'o', true},     {"append", 'a', false}, {"port", 0, true},
-    {"quiet", 'q', false},  {"verbose", 'v', false},   {"help", 'h', false},
+    {"quiet", 'q', false},  {"verbose", 'v', false},   {"help", 'h', false},   {"force", 0, false},
 };
 
 const OptionRule* FindLong(std::string_view name) {
@@ -144,6 +144,8 @@ std::optional<std::string> Apply(const OptionRule& rule, const std::string& valu
     options.verbosity = Verbosity::Quiet;
   } else if (name == "verbose") {
     options.verbosity = Verbosity::Verbose;
+  } else if (name == "force") {
+    options.force = true;
   }
   return std::nullopt;
 }
@@ -314,6 +316,8 @@ std::string HelpText() {
              "  -q, --quiet                   only errors on stderr (the default, but for the progress\n"
              "                                of the bytes sent to a slow device on a terminal)\n"
              "  -v, --verbose                 also the pass's own lines on stderr\n"
+             "      --force                   print a file that does not begin as a chart does\n"
+             "                                (refused as not a Lotus PIC chart otherwise)\n"
              "With neither --output nor --port the bytes go to standard output, which must then not be\n"
              "a terminal. A chart named - is read from standard input.\n"
              "\n"

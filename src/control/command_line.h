@@ -42,6 +42,7 @@ struct PrintOptions {
   bool append = false;
   char port = '1';  // for Port: the port character of LPTn
   Verbosity verbosity = Verbosity::Normal;
+  bool force = false;               // --force: print a file that does not begin as a chart does
   std::vector<std::string> charts;  // as given; "-" is standard input
 };
 
