@@ -16,7 +16,13 @@ cairo_matrix_t TextSpace(const DrawnLabel& label, const cairo_matrix_t& chartToD
   return result;
 }
 
+// A glyph that draws nothing but says it covers its cell: cairo leaves out a text whose ink it
+// finds empty, as it does when the text is turned.
 cairo_status_t EmptyGlyph(cairo_scaled_font_t*, unsigned long, cairo_t*, cairo_text_extents_t* extents) {
+  extents->x_bearing = 0;
+  extents->y_bearing = kBaselineInCell - 1;
+  extents->width = 1;
+  extents->height = 1;
   extents->x_advance = 1;
   return CAIRO_STATUS_SUCCESS;
 }
