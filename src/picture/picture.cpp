@@ -46,6 +46,12 @@ Layout Upright(double width, double height) {
 }
 
 Layout LayoutFor(const PictureRequest& request) {
+  if (request.format == PictureFormat::Png && request.dotsAcross > 0) {
+    Layout l{static_cast<double>(request.dotsAcross), static_cast<double>(request.dotsDown), {}};
+    cairo_matrix_init(&l.chartToDevice, (l.width - 1) / kFrameWidth, 0, 0, -(l.height - 1) / kFrameHeight,
+                      0.5, l.height - 0.5);
+    return l;
+  }
   if (request.format == PictureFormat::Png) {
     const double width = request.width != 0 ? request.width : std::round(kPictureWidthInches * request.dpi);
     return Upright(width, std::max(1.0, std::round(width * kFrameHeight / kFrameWidth)));
