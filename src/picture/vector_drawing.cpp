@@ -152,7 +152,7 @@ void VectorDrawing::Text(uint8_t position, const std::string& text) {
   }
   SetColour(colour_);
   // A third of the glyph's row step; font 1 (the first title's) heavier.
-  const double weight = (fontNumber_ == 1 ? 0.45 : 0.33) * std::min(cellHeight_ / 9.0, cellWidth_ / 6.0);
+  const double weight = (fontNumber_ == 1 ? 0.5 : 0.38) * std::min(cellHeight_ / 9.0, cellWidth_ / 6.0);
   StrokeInDevice(weight);
   labels_.push_back(std::move(label));
 }
