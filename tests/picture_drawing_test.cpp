@@ -285,6 +285,17 @@ TEST(PictureDrawing, TheCellSizeGivesTheLabelsWidthAndHeightBoth) {
   EXPECT_NEAR(c.right - c.left, (3 + 4.0 / 6) * 100, 12);
 }
 
+// A label is drawn over the areas, also those that come after it in the chart, in every format:
+// as on the paper of a plotter, a later fill does not take a label away.
+TEST(PictureDrawing, NoFilledAreaHidesALabel) {
+  const std::string commands = Move(1500, 1100) + "\xAC" + Point(200, 300) + Text(0, "I") + "\xB4" +
+                               Square('0', 1000, 600, 2000, 1600);
+  const Image im = Picture(commands, false, 3200);
+  // The I's stem down the middle of its cell, in black over the green.
+  EXPECT_EQ(ColourAt(im, 1500, 1100), "#000000");
+  EXPECT_EQ(ColourAt(im, 1700, 1100), kPaletteNames[4]);
+}
+
 TEST(PictureDrawing, TheChartIsReadToItsEndCommandOnly) {
   // Past the end command nothing is drawn; a chart cut short keeps what came before the cut.
   const Image ended = Picture(Move(400, 1000) + Draw(2800, 1000) + "`" + Move(400, 500) + Draw(2800, 500));

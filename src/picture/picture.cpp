@@ -139,6 +139,9 @@ PictureResult DrawPicture(std::string_view chart, const PictureRequest& request)
   style.mono = request.mono;
   style.deviceScale = ScaleOf(layout.chartToDevice);
   style.thinnestLine = request.format == PictureFormat::Png ? 1.0 : 0.0;
+  // cairo writes every coordinate of every stroke; the SVG's labels are better written as each
+  // glyph once and its uses.
+  style.labelsLeftOut = request.format == PictureFormat::Svg;
   VectorDrawing drawing(cr, TheStrokeFont(), style);
   PicBytes in{chart};
   ReadPicCommands(in, drawing);
@@ -164,7 +167,8 @@ PictureResult DrawPicture(std::string_view chart, const PictureRequest& request)
     result.error = cairo_status_to_string(status);
     return result;
   }
-  if (request.format == PictureFormat::Svg) AddSvgTextLayer(out, layout.chartToDevice, drawing.Labels());
+  if (request.format == PictureFormat::Svg)
+    AddSvgLabels(out, layout.chartToDevice, drawing.Labels(), TheStrokeFont());
   result.ok = true;
   result.bytes = std::move(out);
   return result;

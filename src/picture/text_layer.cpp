@@ -1,6 +1,9 @@
 #include "picture/text_layer.h"
 
+#include <cmath>
 #include <cstdio>
+
+#include "picture/palette.h"
 
 namespace picpress {
 namespace {
@@ -85,12 +88,47 @@ void AddPdfTextLayer(cairo_t* cr, const std::vector<DrawnLabel>& labels) {
   cairo_restore(cr);
 }
 
-void AddSvgTextLayer(std::string& svg, const cairo_matrix_t& chartToDevice,
-                     const std::vector<DrawnLabel>& labels) {
+void AddSvgLabels(std::string& svg, const cairo_matrix_t& chartToDevice,
+                  const std::vector<DrawnLabel>& labels, const StrokeFont& font) {
   if (labels.empty()) return;
   const size_t end = svg.rfind("</svg>");
   if (end == std::string::npos) return;
-  std::string layer = "<g id=\"labels\" fill=\"black\" fill-opacity=\"0\" font-family=\"monospace\">\n";
+  std::string layer = "<defs>\n";
+  bool used[kLastGlyph + 1] = {};
+  for (const DrawnLabel& label : labels)
+    for (char c : label.text) used[static_cast<unsigned char>(c)] = true;
+  for (int code = kFirstGlyph + 1; code <= kLastGlyph; ++code) {
+    if (!used[code]) continue;
+    layer += "<path id=\"picpress-glyph-" + std::to_string(code) + "\" d=\"";
+    for (const GlyphSegment& g : font.glyphs[static_cast<size_t>(code)]) {
+      layer += "M" + Number(g.gx0 / 6.0) + " " + Number(-(g.gy0 - 0.5) / 9.0) + "L" + Number(g.gx1 / 6.0) +
+               " " + Number(-(g.gy1 - 0.5) / 9.0);
+    }
+    layer += "\"/>\n";
+  }
+  layer +=
+      "</defs>\n<g id=\"picpress-labels\" fill=\"none\" stroke-linecap=\"round\" "
+      "stroke-linejoin=\"round\">\n";
+  for (const DrawnLabel& label : labels) {
+    const cairo_matrix_t text = TextSpace(label, chartToDevice);
+    cairo_matrix_t cells;
+    cairo_matrix_init_scale(&cells, label.cellWidth, label.cellHeight);
+    cairo_matrix_t m;
+    cairo_matrix_multiply(&m, &cells, &text);
+    // In cell units the pen is a little wider one way than the other when the cell is not square.
+    const double width = label.weight / std::sqrt(label.cellWidth * label.cellHeight);
+    layer += "<g transform=\"matrix(" + Number(m.xx) + " " + Number(m.yx) + " " + Number(m.xy) + " " +
+             Number(m.yy) + " " + Number(m.x0) + " " + Number(m.y0) + ")\" stroke=\"" +
+             kPaletteNames[static_cast<size_t>(label.colour)] + "\" stroke-width=\"" + Number(width) + "\">";
+    for (size_t i = 0; i < label.text.size(); ++i) {
+      if (label.text[i] == ' ') continue;
+      layer += "<use xlink:href=\"#picpress-glyph-" +
+               std::to_string(static_cast<unsigned char>(label.text[i])) + "\" x=\"" + std::to_string(i) +
+               "\"/>";
+    }
+    layer += "</g>\n";
+  }
+  layer += "</g>\n<g id=\"picpress-text\" fill=\"black\" fill-opacity=\"0\" font-family=\"monospace\">\n";
   for (const DrawnLabel& label : labels) {
     const cairo_matrix_t m = TextSpace(label, chartToDevice);
     layer += "<text xml:space=\"preserve\" transform=\"matrix(" + Number(m.xx) + " " + Number(m.yx) + " " +

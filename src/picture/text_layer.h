@@ -14,8 +14,10 @@ namespace picpress {
 // the page).
 void AddPdfTextLayer(cairo_t* cr, const std::vector<DrawnLabel>& labels);
 
-// Adds a group of invisible <text> elements, one a label, before the end of cairo's SVG.
-void AddSvgTextLayer(std::string& svg, const cairo_matrix_t& chartToDevice,
-                     const std::vector<DrawnLabel>& labels);
+// Adds the labels to cairo's SVG, before its end: each glyph's strokes once, as a path in cell
+// units that every label uses in its cells, then a group of invisible <text> elements, one a
+// label.
+void AddSvgLabels(std::string& svg, const cairo_matrix_t& chartToDevice,
+                  const std::vector<DrawnLabel>& labels, const StrokeFont& font);
 
 }  // namespace picpress

@@ -12,12 +12,15 @@
 
 namespace picpress {
 
-// A label as drawn, for the text layer that makes it searchable.
+// A label of the chart, drawn once the lines and areas are (so that no area hides it), and
+// given again as text that can be searched.
 struct DrawnLabel {
   LabelFrame frame;
   double cellWidth;
   double cellHeight;
   std::string text;  // bytes outside 32 to 126 as blanks, as they are drawn
+  int colour;        // the palette's index; 0 in a monochrome picture
+  double weight;     // the strokes' width in chart units
 };
 
 struct VectorStyle {
@@ -26,6 +29,8 @@ struct VectorStyle {
   // a line may have there (a pixel of a PNG; 0 for vectors).
   double deviceScale = 1;
   double thinnestLine = 0;
+  // The labels are left to the caller (the SVG writes its own), not stroked by Finish.
+  bool labelsLeftOut = false;
 };
 
 // cairo's matrix must take chart units to the device when the drawing starts; it is kept.
@@ -42,7 +47,7 @@ class VectorDrawing {
   void TextSize(int16_t width, int16_t height);
   void Font(uint8_t font);
   void Colour(int colour);
-  // Strokes the lines still waiting; call once the reader is done.
+  // Strokes the lines still waiting, then the labels; call once the reader is done.
   void Finish();
 
   const std::vector<DrawnLabel>& Labels() const { return labels_; }
@@ -52,6 +57,7 @@ class VectorDrawing {
   void StrokeInDevice(double chartWidth);
   void Hatch(int colour);
   void SetColour(int colour);
+  void StrokeLabel(const DrawnLabel& label);
 
   cairo_t* cr_;
   const StrokeFont& font_;
