@@ -139,14 +139,14 @@ PictureResult DrawPicture(std::string_view chart, const PictureRequest& request)
   style.mono = request.mono;
   style.deviceScale = ScaleOf(layout.chartToDevice);
   style.thinnestLine = request.format == PictureFormat::Png ? 1.0 : 0.0;
-  // cairo writes every coordinate of every stroke; the SVG's labels are better written as each
-  // glyph once and its uses.
-  style.labelsLeftOut = request.format == PictureFormat::Svg;
   VectorDrawing drawing(cr, TheStrokeFont(), style);
   PicBytes in{chart};
   ReadPicCommands(in, drawing);
   drawing.Finish();
-  if (request.format == PictureFormat::Pdf) AddPdfTextLayer(cr, drawing.Labels());
+  // The labels come after the lines and areas, each glyph drawn once at a size: through a font
+  // of cairo's, or written into the SVG as each glyph once and its uses (cairo would write
+  // every coordinate of every stroke, as it writes a font's glyphs).
+  if (request.format != PictureFormat::Svg) ShowLabels(cr, drawing.Labels(), TheStrokeFont());
 
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);

@@ -148,22 +148,6 @@ void VectorDrawing::Text(uint8_t position, const std::string& text) {
   labels_.push_back(std::move(label));
 }
 
-void VectorDrawing::StrokeLabel(const DrawnLabel& label) {
-  const LabelFrame& f = label.frame;
-  cairo_new_path(cr_);
-  for (size_t i = 0; i < label.text.size(); ++i) {
-    for (const GlyphSegment& s : font_.glyphs[static_cast<unsigned char>(label.text[i])]) {
-      double u0, v0, u1, v1;
-      CellPoint(i, s.gx0, s.gy0, label.cellWidth, label.cellHeight, u0, v0);
-      CellPoint(i, s.gx1, s.gy1, label.cellWidth, label.cellHeight, u1, v1);
-      cairo_move_to(cr_, f.originX + u0 * f.alongX + v0 * f.upX, f.originY + u0 * f.alongY + v0 * f.upY);
-      cairo_line_to(cr_, f.originX + u1 * f.alongX + v1 * f.upX, f.originY + u1 * f.alongY + v1 * f.upY);
-    }
-  }
-  SetColour(label.colour);
-  StrokeInDevice(label.weight);
-}
-
 void VectorDrawing::TextSize(int16_t width, int16_t height) {
   cellWidth_ = std::abs(static_cast<double>(width));
   cellHeight_ = std::abs(static_cast<double>(height));
@@ -181,8 +165,6 @@ void VectorDrawing::Colour(int colour) {
 
 void VectorDrawing::Finish() {
   FlushLines();
-  if (style_.labelsLeftOut) return;
-  for (const DrawnLabel& label : labels_) StrokeLabel(label);
 }
 
 }  // namespace picpress

@@ -29,8 +29,6 @@ struct VectorStyle {
   // a line may have there (a pixel of a PNG; 0 for vectors).
   double deviceScale = 1;
   double thinnestLine = 0;
-  // The labels are left to the caller (the SVG writes its own), not stroked by Finish.
-  bool labelsLeftOut = false;
 };
 
 // cairo's matrix must take chart units to the device when the drawing starts; it is kept.
@@ -47,7 +45,8 @@ class VectorDrawing {
   void TextSize(int16_t width, int16_t height);
   void Font(uint8_t font);
   void Colour(int colour);
-  // Strokes the lines still waiting, then the labels; call once the reader is done.
+  // Strokes the lines still waiting; call once the reader is done. The labels are the
+  // caller's to draw, after everything else (Labels()).
   void Finish();
 
   const std::vector<DrawnLabel>& Labels() const { return labels_; }
@@ -57,7 +56,6 @@ class VectorDrawing {
   void StrokeInDevice(double chartWidth);
   void Hatch(int colour);
   void SetColour(int colour);
-  void StrokeLabel(const DrawnLabel& label);
 
   cairo_t* cr_;
   const StrokeFont& font_;
