@@ -105,14 +105,13 @@ TEST(ConvertBinary, APdfsLabelsAreTextAndItsPageIsThePictureOrTheSheet) {
     std::vector<std::string> options;
     std::map<std::string, std::string> env;
     std::string pageSize;
-    bool upright;  // poppler reads a label turned on the sheet as letters of their own
   } cases[] = {
-      {{}, {}, "720 x 519.975 pts", true},
-      {{"--page", "a4"}, {}, "595.276 x 841.89 pts (A4)", false},
-      {{"--page", "letter"}, {}, "612 x 792 pts (letter)", false},
-      {{"--size", "half"}, {{"PAPERSIZE", "a4"}}, "595.276 x 841.89 pts (A4)", true},
-      {{"--size", "half"}, {{"PAPERSIZE", "letter"}}, "612 x 792 pts (letter)", true},
-      {{"--size", "full", "--page", "a4"}, {{"PAPERSIZE", "letter"}}, "595.276 x 841.89 pts (A4)", false},
+      {{}, {}, "720 x 519.975 pts"},
+      {{"--page", "a4"}, {}, "595.276 x 841.89 pts (A4)"},
+      {{"--page", "letter"}, {}, "612 x 792 pts (letter)"},
+      {{"--size", "half"}, {{"PAPERSIZE", "a4"}}, "595.276 x 841.89 pts (A4)"},
+      {{"--size", "half"}, {{"PAPERSIZE", "letter"}}, "612 x 792 pts (letter)"},
+      {{"--size", "full", "--page", "a4"}, {{"PAPERSIZE", "letter"}}, "595.276 x 841.89 pts (A4)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options));
@@ -126,9 +125,10 @@ TEST(ConvertBinary, APdfsLabelsAreTextAndItsPageIsThePictureOrTheSheet) {
     ProgramRun info = RunProgram(dir, {pdfinfo, pdf});
     EXPECT_NE(info.out.find("Page size:       " + c.pageSize), std::string::npos) << info.out;
     ProgramRun text = RunProgram(dir, {pdftotext, pdf, "-"});
-    if (!c.upright) continue;
     EXPECT_NE(text.out.find("Quarterly Sales"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("North & South"), std::string::npos) << text.out;
+    // The y axis title, turned on the picture, in its order.
+    EXPECT_NE(text.out.find("Dollars"), std::string::npos) << text.out;
   }
 
   // The Half size on letter: the plot 6.5 x 4.3 inches at 1 inch from the left and half an inch

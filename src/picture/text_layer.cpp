@@ -33,10 +33,11 @@ cairo_status_t StrokeGlyph(cairo_scaled_font_t* scaled, unsigned long glyph, cai
                            cairo_text_extents_t* extents) {
   const auto* data = static_cast<const FaceData*>(
       cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(scaled), &kFaceDataKey));
-  // Font space runs down from the baseline; the cell's rows from its foot up.
+  // Font space runs up from the baseline (the font matrix turns cairo's downward space over:
+  // so poppler reads a turned label in its order); the cell's rows from its foot up.
   for (const GlyphSegment& g : data->font->glyphs[glyph <= kLastGlyph ? glyph : kFirstGlyph]) {
-    cairo_move_to(cr, g.gx0 / 6.0, (2.5 - g.gy0) / 9.0);
-    cairo_line_to(cr, g.gx1 / 6.0, (2.5 - g.gy1) / 9.0);
+    cairo_move_to(cr, g.gx0 / 6.0, (g.gy0 - 2.5) / 9.0);
+    cairo_line_to(cr, g.gx1 / 6.0, (g.gy1 - 2.5) / 9.0);
   }
   cairo_set_line_width(cr, data->width);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -45,7 +46,7 @@ cairo_status_t StrokeGlyph(cairo_scaled_font_t* scaled, unsigned long glyph, cai
   // The whole cell, so that cairo need not work the ink out (and never finds a turned text's
   // ink empty).
   extents->x_bearing = 0;
-  extents->y_bearing = kBaselineInCell - 1;
+  extents->y_bearing = -kBaselineInCell;
   extents->width = 1;
   extents->height = 1;
   extents->x_advance = 1;
@@ -118,7 +119,7 @@ void ShowLabels(cairo_t* cr, const std::vector<DrawnLabel>& labels, const Stroke
     cairo_set_matrix(cr, &space);
     cairo_set_font_face(cr, StrokeFace(font, label.weight / std::sqrt(label.cellWidth * label.cellHeight)));
     cairo_matrix_t size;
-    cairo_matrix_init_scale(&size, label.cellWidth, label.cellHeight);
+    cairo_matrix_init_scale(&size, label.cellWidth, -label.cellHeight);
     cairo_set_font_matrix(cr, &size);
     const Rgb c = kPalette[static_cast<size_t>(label.colour)];
     cairo_set_source_rgb(cr, c.r, c.g, c.b);
