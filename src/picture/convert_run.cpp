@@ -63,6 +63,7 @@ int RunConvert(const std::vector<std::string>& args) {
   if (options.sizeGiven && request.page == Paper::None)
     request.page = DefaultPaper(std::getenv("PAPERSIZE"), LinuxReadWholeFile("/etc/papersize"));
 
+  PictureWorkshop workshop;
   int status = 0;
   for (const ConvertJob& job : jobs) {
     std::string chart;
@@ -79,7 +80,7 @@ int RunConvert(const std::vector<std::string>& args) {
     }
     request.format = job.format;
     request.title = TitleOf(job.chart);
-    const PictureResult picture = DrawPicture(chart, request);
+    const PictureResult picture = DrawPicture(chart, request, workshop);
     if (!picture.ok) {
       Report("picpress: " + job.chart + ": " + picture.error);
       status = kExitChartFailed;

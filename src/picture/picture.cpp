@@ -95,18 +95,22 @@ double ScaleOf(const cairo_matrix_t& m) {
   return std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
 }
 
-const StrokeFont& TheStrokeFont() {
-  static const StrokeFont font = [] {
-    static GlyphTable table;
-    FillGlyphTable(table);
-    return MakeStrokeFont(table);
-  }();
-  return font;
+StrokeFont FontOfTheGlyphTable() {
+  GlyphTable table;
+  FillGlyphTable(table);
+  return MakeStrokeFont(table);
 }
 
 }  // namespace
 
+PictureWorkshop::PictureWorkshop() : font_(FontOfTheGlyphTable()), faces_(font_) {}
+
 PictureResult DrawPicture(std::string_view chart, const PictureRequest& request) {
+  PictureWorkshop workshop;
+  return DrawPicture(chart, request, workshop);
+}
+
+PictureResult DrawPicture(std::string_view chart, const PictureRequest& request, PictureWorkshop& workshop) {
   PictureResult result;
   const Layout layout = LayoutFor(request);
   std::string out;
@@ -139,14 +143,14 @@ PictureResult DrawPicture(std::string_view chart, const PictureRequest& request)
   style.mono = request.mono;
   style.deviceScale = ScaleOf(layout.chartToDevice);
   style.thinnestLine = request.format == PictureFormat::Png ? 1.0 : 0.0;
-  VectorDrawing drawing(cr, TheStrokeFont(), style);
+  VectorDrawing drawing(cr, workshop.font(), style);
   PicBytes in{chart};
   ReadPicCommands(in, drawing);
   drawing.Finish();
   // The labels come after the lines and areas, each glyph drawn once at a size: through a font
   // of cairo's, or written into the SVG as each glyph once and its uses (cairo would write
   // every coordinate of every stroke, as it writes a font's glyphs).
-  if (request.format != PictureFormat::Svg) ShowLabels(cr, drawing.Labels(), TheStrokeFont());
+  if (request.format != PictureFormat::Svg) ShowLabels(cr, drawing.Labels(), workshop.faces());
 
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
@@ -168,7 +172,7 @@ PictureResult DrawPicture(std::string_view chart, const PictureRequest& request)
     return result;
   }
   if (request.format == PictureFormat::Svg)
-    AddSvgLabels(out, layout.chartToDevice, drawing.Labels(), TheStrokeFont());
+    AddSvgLabels(out, layout.chartToDevice, drawing.Labels(), workshop.font());
   result.ok = true;
   result.bytes = std::move(out);
   return result;

@@ -67,22 +67,6 @@ cairo_status_t CellExtents(cairo_scaled_font_t*, cairo_t*, cairo_font_extents_t*
   return CAIRO_STATUS_SUCCESS;
 }
 
-cairo_font_face_t* StrokeFace(const StrokeFont& font, double width) {
-  // Widths a thousandth of a cell apart are one face.
-  static std::map<long, cairo_font_face_t*> faces;
-  const long key = std::lround(width * 1000);
-  cairo_font_face_t*& face = faces[key];
-  if (face == nullptr) {
-    face = cairo_user_font_face_create();
-    cairo_user_font_face_set_init_func(face, CellExtents);
-    cairo_user_font_face_set_render_glyph_func(face, StrokeGlyph);
-    cairo_user_font_face_set_unicode_to_glyph_func(face, CodeIsGlyph);
-    cairo_font_face_set_user_data(face, &kFaceDataKey, new FaceData{&font, static_cast<double>(key) / 1000},
-                                  [](void* data) { delete static_cast<FaceData*>(data); });
-  }
-  return face;
-}
-
 void AppendEscaped(std::string& out, const std::string& text) {
   for (char c : text) {
     if (c == '<')
@@ -104,7 +88,25 @@ std::string Number(double v) {
 
 }  // namespace
 
-void ShowLabels(cairo_t* cr, const std::vector<DrawnLabel>& labels, const StrokeFont& font) {
+StrokeFaces::~StrokeFaces() {
+  for (auto& [width, face] : faces_) cairo_font_face_destroy(face);
+}
+
+cairo_font_face_t* StrokeFaces::Face(double width) {
+  const long key = std::lround(width * 1000);
+  cairo_font_face_t*& face = faces_[key];
+  if (face == nullptr) {
+    face = cairo_user_font_face_create();
+    cairo_user_font_face_set_init_func(face, CellExtents);
+    cairo_user_font_face_set_render_glyph_func(face, StrokeGlyph);
+    cairo_user_font_face_set_unicode_to_glyph_func(face, CodeIsGlyph);
+    cairo_font_face_set_user_data(face, &kFaceDataKey, new FaceData{&font_, static_cast<double>(key) / 1000},
+                                  [](void* data) { delete static_cast<FaceData*>(data); });
+  }
+  return face;
+}
+
+void ShowLabels(cairo_t* cr, const std::vector<DrawnLabel>& labels, StrokeFaces& faces) {
   cairo_matrix_t chartToDevice;
   cairo_get_matrix(cr, &chartToDevice);
   cairo_save(cr);
@@ -117,7 +119,7 @@ void ShowLabels(cairo_t* cr, const std::vector<DrawnLabel>& labels, const Stroke
   for (const DrawnLabel& label : labels) {
     const cairo_matrix_t space = TextSpace(label, chartToDevice);
     cairo_set_matrix(cr, &space);
-    cairo_set_font_face(cr, StrokeFace(font, label.weight / std::sqrt(label.cellWidth * label.cellHeight)));
+    cairo_set_font_face(cr, faces.Face(label.weight / std::sqrt(label.cellWidth * label.cellHeight)));
     cairo_matrix_t size;
     cairo_matrix_init_scale(&size, label.cellWidth, -label.cellHeight);
     cairo_set_font_matrix(cr, &size);
