@@ -15,7 +15,7 @@ stage="$PWD/$build/stage"
 rm -rf "$stage"
 DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 
-for file in bin/picpress bin/picpress-preview bin/picpress-make-samples \
+for file in bin/picpress bin/picpress-preview bin/picpress-make-samples libexec/picpress/picpress-convert \
   share/man/man1/picpress.1.gz share/man/man1/picpress-preview.1.gz \
   share/doc/picpress/README.md share/doc/picpress/samples/BAR.PIC \
   share/bash-completion/completions/picpress; do
@@ -42,6 +42,9 @@ mkdir -p "$work"
 [ -s "$work/bar.prn" ] || fail "picpress print wrote nothing"
 "$stage/usr/bin/picpress-preview" "$work/bar.prn" "$work/bar.png" >/dev/null
 [ -s "$work/bar.png" ] || fail "picpress-preview drew nothing"
+# The installed picpress finds its converter in the libexec directory.
+"$stage/usr/bin/picpress" convert -o "$work/filled.svg" "$stage/usr/share/doc/picpress/samples/FILLED.PIC" </dev/null
+[ -s "$work/filled.svg" ] || fail "picpress convert wrote nothing"
 
 # The package: its dependencies come from the libraries the programs link.
 rm -f "$build"/picpress_*.deb

@@ -13,7 +13,9 @@ packages=(cmake g++ make clang-format pkg-config libncurses-dev libgtest-dev lib
 # libcups2-dev: a printer port may be a CUPS queue; cups-daemon, cups-client and cups (its socket
 # backend): the tests run a scheduler of their own. Without recommends, which would bring avahi,
 # colord and systemd upgrades along.
-bare_packages=(libcups2-dev cups-daemon cups-client cups)
+# libxml2-utils and librsvg2-bin: the tests parse and render picpress convert's SVGs with xmllint
+# and rsvg-convert, a reader that is not cairo.
+bare_packages=(libcups2-dev cups-daemon cups-client cups libxml2-utils librsvg2-bin)
 if [ "${1:-}" = "--fuzz" ]; then
   packages=(clang-14 libclang-rt-14-dev)
   bare_packages=()

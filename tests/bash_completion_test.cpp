@@ -65,6 +65,11 @@ TEST(BashCompletion, CommandsOptionsTheirWordsAndChartFiles) {
       {{"print", "-p", "fx", ""}, {"LINE.PIC", "bar.pic", "charts"}},
       {{"print", "-p", "fx", "b"}, {"bar.pic"}},
       {{"convert", "L"}, {"LINE.PIC"}},
+      {{"convert", "--format", "p"}, {"pdf", "png"}},
+      {{"convert", "--page", ""}, {"a4", "letter"}},
+      {{"convert", "--m"}, {"--mono"}},
+      {{"convert", "--force", "b"}, {"bar.pic"}},
+      {{"print", "--co"}, {"--copies"}},
       // Any file may be the output.
       {{"print", "-o", "n"}, {"notes.txt"}},
   };

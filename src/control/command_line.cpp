@@ -67,7 +67,7 @@ constexpr OptionSpec kPrintOptions[] = {
     {"printer", 'p', true}, {"resolution", 'r', true}, {"size", 's', true},    {"eject", 0, false},
     {"no-eject", 0, false}, {"output", 'o', true},     {"append", 'a', false}, {"port", 0, true},
     {"quiet", 'q', false},  {"verbose", 'v', false},   {"help", 'h', false},   {"version", 0, false},
-    {"copies", 0, true},    {"title", 0, true},
+    {"copies", 0, true},    {"title", 0, true},     {"force", 0, false},
 };
 
 // What `picpress ports` and the program itself take besides their words.
@@ -143,6 +143,8 @@ std::optional<std::string> Apply(const OptionSpec& spec, const std::string& valu
         }))
       return "--title wants at most 255 bytes and no control characters";
     options.title = value;
+  } else if (name == "force") {
+    options.force = true;
   }
   return std::nullopt;
 }
@@ -225,6 +227,10 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
   if (args.empty()) return command;
   const std::string& first = args[0];
   if (first == "print") return ParsePrint(args);
+  if (first == "convert") {
+    command.kind = CommandKind::Convert;
+    return command;
+  }
   if (first == "ports") {
     const ParsedOptions parsed = ParseOptions(kHelpAndVersion, args, 1);
     for (const FoundOption& option : parsed.options) {
@@ -260,6 +266,7 @@ std::string HelpText() {
   return std::string(
              "usage: picpress                  the dialogue, on a terminal\n"
              "       picpress print --printer laserjet|fx|lq [OPTIONS] CHART...\n"
+             "       picpress convert [OPTIONS] CHART...   (picpress convert --help tells more)\n"
              "       picpress ports\n"
              "       picpress --help | --version\n"
              "\n"
@@ -295,6 +302,8 @@ std::string HelpText() {
              "                                them, any other destination gets each chart N times\n"
              "      --title TEXT              the job's title on a CUPS queue (the chart's name unless\n"
              "                                given)\n"
+             "      --force                   print a file that does not begin as a chart does\n"
+             "                                (refused as not a Lotus PIC chart otherwise)\n"
              "With neither --output nor --port the bytes go to standard output, which must then not be\n"
              "a terminal. A chart named - is read from standard input.\n"
              "Short options may be bundled (-qv, -pfx); a long option may be shortened while it stays\n"
@@ -303,6 +312,9 @@ std::string HelpText() {
              "A chart that fails before it is sent is reported as \"picpress: CHART: <report>\" and\n"
              "sends nothing; the next chart still prints. A destination that fails ends the command.\n"
              "Exit status: 0 when every chart printed, 1 when any failed, 2 for a wrong command line.\n"
+             "\n"
+             "`picpress convert` draws each chart as an SVG, PDF or PNG picture, as the chart format\n"
+             "means it: colours, filled areas and the labels' placements and turns.\n"
              "\n"
              "`picpress ports` lists LPT1 to LPT4 and every port a PICPRESS_LPTn variable maps, with the\n"
              "path each stands for and its state as the port check sees it, then the queues of the CUPS\n"

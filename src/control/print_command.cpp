@@ -6,6 +6,7 @@
 #include "platform/pc/numbers.h"
 #include "platform/pc/program_end.h"
 #include "platform/pc/screen_text.h"
+#include "render/pic_reader.h"
 
 namespace picpress {
 namespace {
@@ -55,6 +56,16 @@ std::string JobTitle(const PrintOptions& options, const std::string& chart) {
   return title.substr(0, 255);
 }
 
+// Reads the chart's first 17 bytes: true when they are the header every chart begins with.
+// None of them is a command code, so the pass that reads on from there draws what it would
+// have drawn from the first byte.
+bool BeginsAsAChart(Pc& pc) {
+  for (char want : kPicHeader)
+    if (ReadRecord(pc, kPicChannel) != static_cast<uint8_t>(want) || PassedEndOfFile(pc, kPicChannel))
+      return false;
+  return true;
+}
+
 }  // namespace
 
 PrinterSetup PrinterSetupFor(const PrintOptions& options) {
@@ -80,6 +91,12 @@ int RunPrintCommand(Host& host, const PrintOptions& options, PrintCommandIo io) 
     // costs only this chart.
     try {
       BeginChart(run, options, chart, io);
+      if (!options.force && !BeginsAsAChart(pc)) {
+        CloseAllChannelsQuietly(pc);
+        io.reportLine("picpress: " + chart + ": not a Lotus PIC chart");
+        status = kExitChartFailed;
+        continue;
+      }
       RenderChart(run);
     } catch (const ProgramEnd& end) {
       CloseAllChannelsQuietly(pc);

@@ -14,6 +14,7 @@
 #include "platform/batch/batch_host.h"
 #include "platform/batch/batch_signals.h"
 #include "platform/batch/destination.h"
+#include "platform/linux/convert_program.h"
 #include "platform/linux/files.h"
 #include "platform/linux/port_listing.h"
 #include "platform/linux/port_target.h"
@@ -167,6 +168,8 @@ int RunCommandLine(const std::vector<std::string>& args) {
       return PrintOut(PortListing(LinuxPrinterPorts::FromEnvironment()) + CupsListing(ListCupsQueues()));
     case CommandKind::Print:
       return RunPrint(command.print);
+    case CommandKind::Convert:
+      return RunConvertProgram(std::vector<std::string>(args.begin() + 1, args.end()));
     case CommandKind::Dialogue:
     case CommandKind::Wrong:
       break;

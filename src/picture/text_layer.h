@@ -1,0 +1,40 @@
+#pragma once
+// The labels as text that can be searched and selected, over their strokes: invisible <text>
+// elements in an SVG, text in a font whose glyphs draw nothing in a PDF.
+#include <cairo.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "picture/vector_drawing.h"
+
+namespace picpress {
+
+// The stroke font as cairo fonts, a face for each pen width, made as labels need them and kept
+// for the next chart.
+class StrokeFaces {
+ public:
+  explicit StrokeFaces(const StrokeFont& font) : font_(font) {}
+  ~StrokeFaces();
+  StrokeFaces(const StrokeFaces&) = delete;
+  StrokeFaces& operator=(const StrokeFaces&) = delete;
+  // The face whose pen is `width` cell units wide (to a thousandth).
+  cairo_font_face_t* Face(double width);
+
+ private:
+  const StrokeFont& font_;
+  std::map<long, cairo_font_face_t*> faces_;
+};
+
+// Draws each label as text in the stroke font, in its colour, through the cairo context (whose
+// matrix takes chart units to the device): a PDF's labels are so also text to search and select.
+void ShowLabels(cairo_t* cr, const std::vector<DrawnLabel>& labels, StrokeFaces& faces);
+
+// Adds the labels to cairo's SVG, before its end: each glyph's strokes once, as a path in cell
+// units that every label uses in its cells, then a group of invisible <text> elements, one a
+// label.
+void AddSvgLabels(std::string& svg, const cairo_matrix_t& chartToDevice,
+                  const std::vector<DrawnLabel>& labels, const StrokeFont& font);
+
+}  // namespace picpress
