@@ -1,11 +1,20 @@
 # The CUPS filter for charts, its MIME type and conversion, and the PPDs of picpress's own
 # printer stream. CUPS looks for them under its ServerBin and DataDir (pkg-config's
-# cups_serverbin and cups_datadir, /usr/lib/cups and /usr/share/cups on Debian): they are
+# cups_serverbin and cups_datadir where libcups ships a cups.pc, else cups-config's --serverbin
+# and --datadir, as Debian 12's does; /usr/lib/cups and /usr/share/cups): they are
 # installed there relative to the prefix, so that the package (prefix /usr) puts them where
 # CUPS looks and a staging install keeps them under its own prefix.
 find_package(PkgConfig REQUIRED)
 pkg_get_variable(PICPRESS_SYSTEM_CUPS_SERVERBIN cups cups_serverbin)
 pkg_get_variable(PICPRESS_SYSTEM_CUPS_DATADIR cups cups_datadir)
+find_program(PICPRESS_CUPS_CONFIG cups-config)
+foreach(kind SERVERBIN DATADIR)
+  if(PICPRESS_SYSTEM_CUPS_${kind} STREQUAL "" AND PICPRESS_CUPS_CONFIG)
+    string(TOLOWER ${kind} option)
+    execute_process(COMMAND ${PICPRESS_CUPS_CONFIG} --${option} OUTPUT_VARIABLE PICPRESS_SYSTEM_CUPS_${kind}
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
+endforeach()
 foreach(kind SERVERBIN DATADIR)
   set(path "${PICPRESS_SYSTEM_CUPS_${kind}}")
   if(path MATCHES "^/usr/(.+)$")
@@ -82,6 +91,9 @@ target_link_libraries(picpress_tests PRIVATE picpress_cups_filter_core)
 target_compile_definitions(picpress_tests PRIVATE
   PICPRESS_CUPS_FILTER_BINARY="$<TARGET_FILE:picpress-cups-filter>"
   PICPRESS_BUILD_DIR="${CMAKE_BINARY_DIR}"
+  PICPRESS_CMAKE_COMMAND="${CMAKE_COMMAND}"
+  PICPRESS_SYSTEM_CUPS_SERVERBIN="${PICPRESS_SYSTEM_CUPS_SERVERBIN}"
+  PICPRESS_SYSTEM_CUPS_DATADIR="${PICPRESS_SYSTEM_CUPS_DATADIR}"
   PICPRESS_CUPS_SERVERBIN="${PICPRESS_CUPS_SERVERBIN}"
   PICPRESS_CUPS_DATADIR="${PICPRESS_CUPS_DATADIR}"
   PICPRESS_PPD_DIR="${PICPRESS_PPD_DIR}")
