@@ -11,8 +11,10 @@ packages=(cmake g++ make clang-format pkg-config libncurses-dev libgtest-dev lib
   libcairo2-dev poppler-utils tmux dpkg-dev file)
 # libcups2-dev: a printer port may be a CUPS queue; cups-daemon, cups-client and cups (its socket
 # backend): the tests run a scheduler of their own. Without recommends, which would bring avahi,
-# colord and systemd upgrades along.
-bare_packages=(libcups2-dev cups-daemon cups-client cups)
+# colord and systemd upgrades along. cups-filters and ghostscript: the CUPS filter's PDF route
+# (pdftopdf, gstoraster) on a queue with a driver; lintian: the Debian package is checked with
+# it; libxml2-utils: xmllint validates the shared-mime-info file.
+bare_packages=(libcups2-dev cups-daemon cups-client cups cups-filters ghostscript lintian libxml2-utils)
 if [ "${1:-}" = "--fuzz" ]; then
   packages=(clang-14 libclang-rt-14-dev)
   bare_packages=()
