@@ -39,7 +39,9 @@ target_link_libraries(picpress_cups_filter_core PUBLIC picpress_core)
 add_executable(picpress-cups-filter ${CMAKE_SOURCE_DIR}/tools/cups_filter/filter_main.cpp)
 target_link_libraries(picpress-cups-filter PRIVATE picpress_cups_filter_core Cups::Cups)
 target_compile_definitions(picpress-cups-filter PRIVATE PICPRESS_FILTER_TO_BINDIR="${PICPRESS_FILTER_TO_BINDIR}")
-set_target_properties(picpress-cups-filter PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+# Named as CUPS will run it, in a directory of its own beside the programs.
+set_target_properties(picpress-cups-filter PROPERTIES OUTPUT_NAME picpress
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/cups-filter)
 if(NOT PICPRESS_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_link_options(picpress-cups-filter PRIVATE -Wl,--as-needed)
 endif()
@@ -82,7 +84,7 @@ foreach(model laserjet fx lq)
   list(APPEND PICPRESS_PPDS ${CMAKE_BINARY_DIR}/ppd/picpress-${model}.ppd)
 endforeach()
 
-install(PROGRAMS $<TARGET_FILE:picpress-cups-filter> DESTINATION ${PICPRESS_CUPS_SERVERBIN}/filter RENAME picpress)
+install(TARGETS picpress-cups-filter RUNTIME DESTINATION ${PICPRESS_CUPS_SERVERBIN}/filter)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/cups/picpress.types ${CMAKE_SOURCE_DIR}/packaging/cups/picpress.convs
         DESTINATION ${PICPRESS_CUPS_DATADIR}/mime)
 install(FILES ${PICPRESS_PPDS} DESTINATION ${PICPRESS_PPD_DIR})

@@ -51,9 +51,10 @@ bool SameFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-// The picpress beside this program (a build tree), else the one installed with it (the
-// filter's directory is PREFIX/lib/cups/filter, the program's PREFIX/bin). Never looked up on
-// PATH: CUPS puts its filter directory first there, where this program is itself "picpress".
+// The picpress installed with this program (the filter's directory is PREFIX/lib/cups/filter,
+// the program's PREFIX/bin), else the one of the build tree (build/cups-filter/picpress beside
+// build/picpress). Never looked up on PATH: CUPS puts its filter directory first there, where
+// this program is itself "picpress".
 std::string FindPicpress() {
   char self[4096];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -62,7 +63,7 @@ std::string FindPicpress() {
   std::string directory(self);
   directory.erase(directory.rfind('/') + 1);
   for (const std::string& candidate :
-       {directory + "picpress", directory + PICPRESS_FILTER_TO_BINDIR + "/picpress"}) {
+       {directory + PICPRESS_FILTER_TO_BINDIR + "/picpress", directory + "../picpress"}) {
     if (::access(candidate.c_str(), X_OK) == 0 && !SameFile(candidate, self)) return candidate;
   }
   return "";
@@ -207,7 +208,7 @@ int Filter(int argc, char** argv) {
   for (const std::string& note : plan.notes) Say("WARNING", note);
   const std::string picpress = FindPicpress();
   if (picpress.empty()) {
-    Say("ERROR", "picpress is not installed beside the CUPS filter");
+    Say("ERROR", "picpress is not installed where the CUPS filter looks for it (PREFIX/bin)");
     return 1;
   }
   if (driver.printer.empty()) {
