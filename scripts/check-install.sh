@@ -22,7 +22,8 @@ for file in bin/picpress bin/picpress-preview \
   share/doc/picpress/README.md share/doc/picpress/samples/BAR.PIC \
   share/doc/picpress/copyright share/doc/picpress/changelog.gz \
   lib/cups/filter/picpress share/cups/mime/picpress.types share/cups/mime/picpress.convs \
-  share/ppd/picpress/picpress-fx.ppd share/ppd/picpress/picpress-lq.ppd share/ppd/picpress/picpress-laserjet.ppd; do
+  share/ppd/picpress/picpress-fx.ppd share/ppd/picpress/picpress-lq.ppd share/ppd/picpress/picpress-laserjet.ppd \
+  share/mime/packages/picpress.xml share/thumbnailers/picpress.thumbnailer share/doc/picpress/picpress.magic; do
   [ -f "$stage/usr/$file" ] || fail "not installed: /usr/$file"
 done
 # A developer's tool (it rewrites samples/), run from the build tree.
