@@ -237,6 +237,16 @@ TEST(PrintCommand, AChartThatFailsBeforePrintingSendsNothingAndTheNextStillPrint
          h.memory = {600000, 5000};  // the first good chart, then the big one
        },
        "BIG.PIC", "picpress: BIG.PIC: Print size exceeds memory"},
+      // Not a chart: refused before its pass, whatever it would have drawn.
+      {"a text file", [](ShortOfMemoryHost& h) { h.AddFile("BAD.PIC", "root:x:0:0:root:/root:/bin/bash\n"); },
+       "BAD.PIC", "picpress: BAD.PIC: not a Lotus PIC chart"},
+      {"an empty file", [](ShortOfMemoryHost& h) { h.AddFile("BAD.PIC", ""); }, "BAD.PIC",
+       "picpress: BAD.PIC: not a Lotus PIC chart"},
+      {"a header cut short", [](ShortOfMemoryHost& h) { h.AddFile("BAD.PIC", PicFile("").substr(0, 16)); },
+       "BAD.PIC", "picpress: BAD.PIC: not a Lotus PIC chart"},
+      {"lines without the header",
+       [](ShortOfMemoryHost& h) { h.AddFile("BAD.PIC", Move(100, 100) + Draw(3000, 2000) + "`"); }, "BAD.PIC",
+       "picpress: BAD.PIC: not a Lotus PIC chart"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -250,6 +260,20 @@ TEST(PrintCommand, AChartThatFailsBeforePrintingSendsNothingAndTheNextStillPrint
     EXPECT_EQ(host.deviceEvents,
               (std::vector<std::string>{"open LPT1", "close LPT1", "open LPT1", "close LPT1"}));
   }
+}
+
+// --force reads a file as the dialogue does, from its first byte: the commands without the
+// header print as they do with it.
+TEST(PrintCommand, ForceReadsAFileThatDoesNotBeginAsAChart) {
+  const std::string lines = Move(100, 100) + Draw(3000, 2000);
+  const std::string withHeader = CommandStream({"-p", "fx"}, {{"GOOD.PIC", PicFile(lines)}});
+  ASSERT_FALSE(withHeader.empty());
+  ScriptedHost host;
+  host.AddFile("BARE.PIC", lines + "`");
+  CommandRun run = RunCommand(host, {"-p", "fx", "--force", "BARE.PIC"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.reports.empty());
+  EXPECT_TRUE(host.printed["LPT1"] == withHeader);
 }
 
 TEST(PrintCommand, ChartsThatAllFailGiveOneReportEach) {

@@ -53,6 +53,29 @@ TEST(WholeRun, AHorizontalLineReachesTheFxHighPassOfItsWord) {
   EXPECT_TRUE(host.printed["LPT1"] == want) << "got " << host.printed["LPT1"].size() << " bytes";
 }
 
+// A 0xD0 polygon prints as the closed outline through all its points, as a 0x30 of the same
+// points does, and no longer as the chord to its third point and back.
+TEST(WholeRun, AFilledAndOutlinedPolygonPrintsItsWholeOutline) {
+  auto printed = [](const std::string& commands) {
+    ScriptedHost host;
+    host.AddFile("SLICE.PIC", PicFile(commands));
+    host.Type("1\r0\r\r").Type("SLICE\r\r").Type("n\r").Type("\r");
+    RunResult r = RunWith(host);
+    EXPECT_EQ(r.exitCode, 0) << r.screen;
+    return host.printed["LPT1"];
+  };
+  auto point = [](int x, int y) {
+    return std::string{static_cast<char>(x >> 8), static_cast<char>(x & 0xFF), static_cast<char>(y >> 8),
+                       static_cast<char>(y & 0xFF)};
+  };
+  const std::string corners = point(400, 300) + point(2800, 500) + point(2600, 2000) + point(600, 1800);
+  const std::string outlined = printed(std::string("\xD0\x03") + corners);
+  ASSERT_FALSE(outlined.empty());
+  EXPECT_TRUE(outlined == printed(std::string("0\x03") + corners));
+  const std::string chord = "\xA0" + point(400, 300) + "\xA2" + point(2600, 2000) + "\xA2" + point(400, 300);
+  EXPECT_FALSE(outlined == printed(chord));
+}
+
 TEST(WholeRun, ALaserJetHalfPageAndAPrinterSwitchedOnAtTheRetry) {
   ScriptedHost host;
   host.AddFile("CHART.PIC", PicFile(""));

@@ -64,8 +64,14 @@ TEST(BuildRaster, Polylines) {
        std::string("0\x03") + points,
        {{100, 100, 3000, 200}, {3000, 200, 1600, 2200}, {1600, 2200, 200, 2000}, {200, 2000, 100, 100}}},
       {"closed, n = 0", std::string("0\x00", 2) + Point(100, 100), {{100, 100, 100, 100}}},
-      {"D0, n = 3", std::string("\xD0\x03") + points, {{100, 100, 1600, 2200}, {1600, 2200, 100, 100}}},
-      {"D0, n = 1", std::string("\xD0\x01") + Point(100, 100) + Point(3000, 200), {{100, 100, 100, 100}}},
+      // 0xD0 is the same closed outline: its fill has no place in the raster.
+      {"D0, n = 3",
+       std::string("\xD0\x03") + points,
+       {{100, 100, 3000, 200}, {3000, 200, 1600, 2200}, {1600, 2200, 200, 2000}, {200, 2000, 100, 100}}},
+      {"D0, n = 1",
+       std::string("\xD0\x01") + Point(100, 100) + Point(3000, 200),
+       {{100, 100, 3000, 200}, {3000, 200, 100, 100}}},
+      {"D0, n = 0", std::string("\xD0\x00", 2) + Point(100, 100), {{100, 100, 100, 100}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

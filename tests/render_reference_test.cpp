@@ -237,7 +237,7 @@ void RefBuild(PageRaster& r, const GlyphTable& glyphs, const std::string& file, 
       for (int m = 1; m <= n; ++m) {
         const int16_t x = dotsX(points[m].first);
         const int16_t y = dotsY(points[m].second);
-        if (code == 0x30 || m == 2) lineTo(x, y);
+        lineTo(x, y);
       }
       lineTo(firstX, firstY);
     } else if (code == 0xA8) {

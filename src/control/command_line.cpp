@@ -71,7 +71,7 @@ struct OptionRule {
 constexpr OptionRule kPrintOptions[] = {
     {"printer", 'p', true}, {"resolution", 'r', true}, {"size", 's', true},    {"eject", 0, false},
     {"no-eject", 0, false}, {"output", 'o', true},     {"append", 'a', false}, {"port", 0, true},
-    {"quiet", 'q', false},  {"verbose", 'v', false},   {"help", 'h', false},
+    {"quiet", 'q', false},  {"verbose", 'v', false},   {"help", 'h', false},   {"force", 0, false},
 };
 
 const OptionRule* FindLong(std::string_view name) {
@@ -144,6 +144,8 @@ std::optional<std::string> Apply(const OptionRule& rule, const std::string& valu
     options.verbosity = Verbosity::Quiet;
   } else if (name == "verbose") {
     options.verbosity = Verbosity::Verbose;
+  } else if (name == "force") {
+    options.force = true;
   }
   return std::nullopt;
 }
@@ -255,6 +257,10 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     return command;
   }
   if (first == "print") return ParsePrint(args);
+  if (first == "convert") {
+    command.kind = CommandKind::Convert;
+    return command;
+  }
   if (first == "ports") {
     for (size_t i = 1; i < args.size(); ++i) {
       if (args[i] == "--help" || args[i] == "-h") {
@@ -278,6 +284,7 @@ std::string HelpText() {
   return std::string(
              "usage: picpress                  the dialogue, on a terminal\n"
              "       picpress print --printer laserjet|fx|lq [OPTIONS] CHART...\n"
+             "       picpress convert [OPTIONS] CHART...   (picpress convert --help tells more)\n"
              "       picpress ports\n"
              "       picpress --help | --version\n"
              "\n"
@@ -309,12 +316,17 @@ std::string HelpText() {
              "  -q, --quiet                   only errors on stderr (the default, but for the progress\n"
              "                                of the bytes sent to a slow device on a terminal)\n"
              "  -v, --verbose                 also the pass's own lines on stderr\n"
+             "      --force                   print a file that does not begin as a chart does\n"
+             "                                (refused as not a Lotus PIC chart otherwise)\n"
              "With neither --output nor --port the bytes go to standard output, which must then not be\n"
              "a terminal. A chart named - is read from standard input.\n"
              "\n"
              "A chart that fails before it is sent is reported as \"picpress: CHART: <report>\" and\n"
              "sends nothing; the next chart still prints. A destination that fails ends the command.\n"
              "Exit status: 0 when every chart printed, 1 when any failed, 2 for a wrong command line.\n"
+             "\n"
+             "`picpress convert` draws each chart as an SVG, PDF or PNG picture, as the chart format\n"
+             "means it: colours, filled areas and the labels' placements and turns.\n"
              "\n"
              "`picpress ports` lists LPT1 to LPT4 and every port a PICPRESS_LPTn variable maps, with the\n"
              "path each stands for and its state as the port check sees it.\n"

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of picpress: no arguments is the dialogue; otherwise --help, --version,
-// `ports`, or `print [OPTIONS] CHART...`. A pure parser: words in, a record out.
+// `ports`, `print [OPTIONS] CHART...` or `convert ...` (which control/convert_command parses).
+// A pure parser: words in, a record out.
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace picpress {
 constexpr int kExitChartFailed = 1;   // some chart did not print
 constexpr int kExitWrongCommand = 2;  // a command line that does not fit
 
-enum class CommandKind { Dialogue, Help, Version, Ports, Print, Wrong };
+enum class CommandKind { Dialogue, Help, Version, Ports, Print, Convert, Wrong };
 
 enum class PrinterChoice { None, LaserJet, Fx, Lq };
 
@@ -41,6 +42,7 @@ struct PrintOptions {
   bool append = false;
   char port = '1';  // for Port: the port character of LPTn
   Verbosity verbosity = Verbosity::Normal;
+  bool force = false;               // --force: print a file that does not begin as a chart does
   std::vector<std::string> charts;  // as given; "-" is standard input
 };
 

@@ -6,6 +6,7 @@
 #include "platform/pc/numbers.h"
 #include "platform/pc/program_end.h"
 #include "platform/pc/screen_text.h"
+#include "render/pic_reader.h"
 
 namespace picpress {
 namespace {
@@ -45,6 +46,16 @@ void BeginChart(Run& run, const PrintOptions& options, const std::string& chart,
   run.LM10 = Nearest(run.plot.LM * 10.0f);
 }
 
+// Reads the chart's first 17 bytes: true when they are the header every chart begins with.
+// None of them is a command code, so the pass that reads on from there draws what it would
+// have drawn from the first byte.
+bool BeginsAsAChart(Pc& pc) {
+  for (char want : kPicHeader)
+    if (ReadRecord(pc, kPicChannel) != static_cast<uint8_t>(want) || PassedEndOfFile(pc, kPicChannel))
+      return false;
+  return true;
+}
+
 }  // namespace
 
 PrinterSetup PrinterSetupFor(const PrintOptions& options) {
@@ -70,6 +81,12 @@ int RunPrintCommand(Host& host, const PrintOptions& options, PrintCommandIo io) 
     // costs only this chart.
     try {
       BeginChart(run, options, chart, io);
+      if (!options.force && !BeginsAsAChart(pc)) {
+        CloseAllChannelsQuietly(pc);
+        io.reportLine("picpress: " + chart + ": not a Lotus PIC chart");
+        status = kExitChartFailed;
+        continue;
+      }
       RenderChart(run);
     } catch (const ProgramEnd& end) {
       CloseAllChannelsQuietly(pc);

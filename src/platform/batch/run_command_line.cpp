@@ -9,6 +9,7 @@
 #include "platform/batch/batch_host.h"
 #include "platform/batch/batch_signals.h"
 #include "platform/batch/destination.h"
+#include "platform/linux/convert_program.h"
 #include "platform/linux/files.h"
 #include "platform/linux/port_listing.h"
 #include "platform/linux/printer_ports.h"
@@ -90,6 +91,8 @@ int RunCommandLine(const std::vector<std::string>& args) {
       return 0;
     case CommandKind::Print:
       return RunPrint(command.print);
+    case CommandKind::Convert:
+      return RunConvertProgram(std::vector<std::string>(args.begin() + 1, args.end()));
     case CommandKind::Dialogue:
     case CommandKind::Wrong:
       break;

@@ -1,0 +1,356 @@
+#include "control/convert_command.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string_view>
+
+#include "control/command_line.h"
+
+namespace picpress {
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+struct OptionRule {
+  std::string_view longName;  // without the dashes
+  char shortName;             // 0: none
+  bool takesValue;
+};
+
+constexpr OptionRule kConvertOptions[] = {
+    {"output", 'o', true}, {"format", 'f', true}, {"dpi", 0, true},
+    {"width", 0, true},    {"page", 0, true},     {"size", 's', true},
+    {"mono", 0, false},    {"force", 0, false},   {"help", 'h', false},
+};
+
+const OptionRule* FindLong(std::string_view name) {
+  for (const OptionRule& rule : kConvertOptions)
+    if (rule.longName == name) return &rule;
+  return nullptr;
+}
+
+const OptionRule* FindShort(char name) {
+  for (const OptionRule& rule : kConvertOptions)
+    if (rule.shortName != 0 && rule.shortName == name) return &rule;
+  return nullptr;
+}
+
+// A whole number from 1 to `most`, in decimal digits only.
+std::optional<int> Count(const std::string& text, int most) {
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > most) return std::nullopt;
+  return value;
+}
+
+constexpr int kMostDpi = 2400;
+constexpr int kMostWidth = 20000;
+
+struct Given {
+  bool dpi = false;
+  bool width = false;
+};
+
+std::optional<std::string> Apply(const OptionRule& rule, const std::string& value, ConvertOptions& options,
+                                 Given& given) {
+  const std::string_view name = rule.longName;
+  if (name == "output") {
+    if (value.empty()) return "--output wants a file name, DIR/, a pattern, or - for standard output";
+    options.outputGiven = true;
+    options.output = value;
+  } else if (name == "format") {
+    const std::string v = Lower(value);
+    if (v == "svg") {
+      options.format = PictureFormat::Svg;
+    } else if (v == "pdf") {
+      options.format = PictureFormat::Pdf;
+    } else if (v == "png") {
+      options.format = PictureFormat::Png;
+    } else {
+      return "--format wants svg, pdf or png, not '" + value + "'";
+    }
+  } else if (name == "dpi") {
+    const std::optional<int> dpi = Count(value, kMostDpi);
+    if (!dpi)
+      return "--dpi wants a whole number from 1 to " + std::to_string(kMostDpi) + ", not '" + value + "'";
+    options.dpi = *dpi;
+    given.dpi = true;
+  } else if (name == "width") {
+    const std::optional<int> width = Count(value, kMostWidth);
+    if (!width)
+      return "--width wants a number of pixels from 1 to " + std::to_string(kMostWidth) + ", not '" + value +
+             "'";
+    options.width = *width;
+    given.width = true;
+  } else if (name == "page") {
+    const std::string v = Lower(value);
+    if (v == "letter") {
+      options.page = Paper::Letter;
+    } else if (v == "a4") {
+      options.page = Paper::A4;
+    } else {
+      return "--page wants letter or a4, not '" + value + "'";
+    }
+  } else if (name == "size") {
+    if (!ParsePlotSize(value, options.plot))
+      return "--size wants half, full or TM,LM,W,H[,Y|N] in inches, not '" + value + "'";
+    options.sizeGiven = true;
+  } else if (name == "mono") {
+    options.mono = true;
+  } else if (name == "force") {
+    options.force = true;
+  }
+  return std::nullopt;
+}
+
+ConvertCommand Wrong(std::string error) {
+  ConvertCommand command;
+  command.error = std::move(error);
+  return command;
+}
+
+std::string BaseName(const std::string& chart) {
+  if (chart == "-") return "stdin";
+  const size_t slash = chart.find_last_of('/');
+  std::string base = slash == std::string::npos ? chart : chart.substr(slash + 1);
+  const size_t dot = base.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) base.erase(dot);
+  return base;
+}
+
+// The chart's path with its extension replaced (or added).
+std::string BesideTheChart(const std::string& chart, PictureFormat format) {
+  const size_t slash = chart.find_last_of('/');
+  const size_t dot = chart.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  return (hasExtension ? chart.substr(0, dot) : chart) + "." + ExtensionOf(format);
+}
+
+bool HasPlaceholder(const std::string& pattern) {
+  for (size_t i = 0; i + 1 < pattern.size(); ++i) {
+    if (pattern[i] != '%') continue;
+    if (pattern[i + 1] == 'n' || pattern[i + 1] == 'i') return true;
+    ++i;
+  }
+  return false;
+}
+
+// %n the chart's base name, %i its place among the charts (from 1), %% a percent sign.
+std::optional<std::string> Expand(const std::string& pattern, const std::string& chart, size_t index,
+                                  std::string& name) {
+  name.clear();
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') {
+      name.push_back(pattern[i]);
+      continue;
+    }
+    const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+    if (next == 'n') {
+      name += BaseName(chart);
+    } else if (next == 'i') {
+      name += std::to_string(index + 1);
+    } else if (next == '%') {
+      name.push_back('%');
+    } else {
+      return "-o " + pattern + ": % is followed by n (base name), i (index) or % (itself)";
+    }
+    ++i;
+  }
+  return std::nullopt;
+}
+
+std::string NoFormat(const std::string& what) {
+  return what + " names no picture format: give --format svg, pdf or png";
+}
+
+}  // namespace
+
+PictureFormat FormatOfName(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return PictureFormat::None;
+  const std::string extension = Lower(name.substr(dot + 1));
+  if (extension == "svg") return PictureFormat::Svg;
+  if (extension == "pdf") return PictureFormat::Pdf;
+  if (extension == "png") return PictureFormat::Png;
+  return PictureFormat::None;
+}
+
+const char* ExtensionOf(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::Svg:
+      return "svg";
+    case PictureFormat::Pdf:
+      return "pdf";
+    case PictureFormat::Png:
+      return "png";
+    case PictureFormat::None:
+      break;
+  }
+  return "";
+}
+
+ConvertCommand ParseConvertCommand(const std::vector<std::string>& args) {
+  ConvertCommand command;
+  ConvertOptions& options = command.options;
+  Given given;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+      options.charts.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const OptionRule* rule = nullptr;
+    std::optional<std::string> value;
+    std::string shown = arg;
+    if (arg.starts_with("--")) {
+      const size_t equals = arg.find('=');
+      const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+      rule = FindLong(name);
+      if (equals != std::string::npos) value = arg.substr(equals + 1);
+      shown = "--" + name;
+      if (rule != nullptr && !rule->takesValue && value) return Wrong(shown + " takes no value");
+    } else {
+      rule = FindShort(arg[1]);
+      if (arg.size() > 2) {
+        if (rule == nullptr || !rule->takesValue) return Wrong("unknown option " + arg);
+        value = arg.substr(2);
+      }
+      shown = arg.substr(0, 2);
+    }
+    if (rule == nullptr) return Wrong("unknown option " + shown);
+    if (rule->longName == "help") {
+      command.help = true;
+      return command;
+    }
+    if (rule->takesValue && !value) {
+      if (i + 1 >= args.size()) return Wrong(shown + " needs a value");
+      value = args[++i];
+    }
+    if (std::optional<std::string> error = Apply(*rule, value.value_or(""), options, given))
+      return Wrong(*error);
+  }
+  if (given.dpi && given.width) return Wrong("--dpi and --width both size the PNG; give one");
+  if (options.charts.empty()) return Wrong("no chart to convert");
+  if (std::count(options.charts.begin(), options.charts.end(), "-") > 1)
+    return Wrong("standard input (-) can be read only once");
+  return command;
+}
+
+std::optional<std::string> PlanConvertJobs(const ConvertOptions& options,
+                                           const std::function<bool(const std::string&)>& isDirectory,
+                                           std::vector<ConvertJob>& jobs) {
+  jobs.clear();
+  const std::string& out = options.output;
+  const bool toStandardOutput = options.outputGiven && out == "-";
+  const bool toDirectory =
+      options.outputGiven && !toStandardOutput && (out.back() == '/' || isDirectory(out));
+  const bool pattern = options.outputGiven && !toStandardOutput && !toDirectory && HasPlaceholder(out);
+
+  PictureFormat format = options.format;
+  if (format == PictureFormat::None) {
+    if (!options.outputGiven) return NoFormat("no -o");
+    if (toStandardOutput) return NoFormat("-o -");
+    if (toDirectory) return NoFormat("-o " + out);
+    format = FormatOfName(out);
+    if (format == PictureFormat::None) {
+      const size_t dot = out.find_last_of('.');
+      const size_t slash = out.find_last_of('/');
+      if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return NoFormat("-o " + out);
+      return "-o " + out + ": cannot write ." + out.substr(dot + 1) + " pictures (svg, pdf or png)";
+    }
+  }
+  if ((options.page != Paper::None || options.sizeGiven) && format != PictureFormat::Pdf)
+    return std::string("--page and --size place the chart on a sheet: they are for PDF");
+  if ((options.width != 0 || options.dpi != 150) && format != PictureFormat::Png)
+    return std::string("--dpi and --width size a PNG");
+
+  if (toStandardOutput && options.charts.size() > 1) return std::string("-o - takes one chart");
+  if (options.outputGiven && !toStandardOutput && !toDirectory && !pattern && options.charts.size() > 1)
+    return "-o " + out + " is one file for " + std::to_string(options.charts.size()) +
+           " charts: give -o DIR/ or a pattern with %n or %i";
+
+  std::set<std::string> taken(options.charts.begin(), options.charts.end());
+  for (size_t i = 0; i < options.charts.size(); ++i) {
+    const std::string& chart = options.charts[i];
+    ConvertJob job{chart, "", format};
+    if (toStandardOutput) {
+      job.output = "";
+    } else if (toDirectory) {
+      job.output = out + (out.back() == '/' ? "" : "/") + BaseName(chart) + "." + ExtensionOf(format);
+    } else if (options.outputGiven) {
+      if (std::optional<std::string> error = Expand(out, chart, i, job.output)) return error;
+    } else {
+      if (chart == "-") return std::string("a chart from standard input (-) needs -o");
+      job.output = BesideTheChart(chart, format);
+    }
+    if (!job.output.empty() && !taken.insert(job.output).second)
+      return "two pictures would be written to " + job.output + " (or over a chart): name them apart";
+    jobs.push_back(job);
+  }
+  return std::nullopt;
+}
+
+Paper DefaultPaper(const char* paperSizeVariable, const std::string& etcPapersize) {
+  std::string name;
+  if (paperSizeVariable != nullptr && *paperSizeVariable != '\0') {
+    name = paperSizeVariable;
+  } else {
+    const size_t start = etcPapersize.find_first_not_of(" \t\r\n");
+    if (start != std::string::npos)
+      name = etcPapersize.substr(start, etcPapersize.find_first_of(" \t\r\n", start) - start);
+  }
+  return Lower(name) == "a4" ? Paper::A4 : Paper::Letter;
+}
+
+std::string ConvertUsageLine() {
+  return "usage: picpress convert [OPTIONS] CHART...  (picpress convert --help tells more)";
+}
+
+std::string ConvertHelpText() {
+  return "usage: picpress convert [OPTIONS] CHART...\n"
+         "\n"
+         "Draws each Lotus PIC chart as a picture, as the chart format means it: lines, filled\n"
+         "areas, 16 colours and the labels in picpress's stroke font, on white. SVG and PDF are\n"
+         "vectors with the labels as searchable text; PNG is antialiased.\n"
+         "\n"
+         "  -o, --output FILE       the picture of one chart; its extension (.svg, .pdf, .png)\n"
+         "                          names the format unless --format does\n"
+         "  -o DIR/                 each chart's base name with the format's extension, in DIR\n"
+         "  -o PATTERN              a name for each chart: %n its base name, %i its place among\n"
+         "                          the charts (from 1), %% a percent sign (out/%n-%i.png)\n"
+         "  -o -                    standard output (one chart, with --format)\n"
+         "                          Without -o each picture goes beside its chart.\n"
+         "  -f, --format svg|pdf|png\n"
+         "      --dpi N             PNG: N pixels an inch of the 10-inch-wide picture (150)\n"
+         "      --width PX          PNG: PX pixels wide instead, the height in proportion\n"
+         "      --page letter|a4    PDF: the chart centred on such a sheet, turned a quarter\n"
+         "                          turn as the Full size is, as large as half-inch margins allow\n"
+         "  -s, --size half|full|TM,LM,W,H[,Y|N]\n"
+         "                          PDF: the chart at its printed size, where picpress print puts\n"
+         "                          it on the sheet (--page, or the system's paper: PAPERSIZE,\n"
+         "                          /etc/papersize, else letter)\n"
+         "      --mono              black on white, each colour's filled areas hatched\n"
+         "      --force             read a file that does not begin as a chart does\n"
+         "A chart named - is read from standard input.\n"
+         "Exit status: 0 when every chart was converted, 1 when any failed, 2 for a wrong command\n"
+         "line.\n";
+}
+
+}  // namespace picpress

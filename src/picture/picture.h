@@ -1,0 +1,36 @@
+#pragma once
+// A chart drawn as a picture through cairo: SVG and PDF as vectors, PNG antialiased. The
+// picture is the chart's frame, 3200 x 2311 units, on white; on a sheet (PDF) it is turned a
+// quarter turn as the Full size prints it, or placed at a printed size.
+#include <string>
+#include <string_view>
+
+#include "control/convert_command.h"
+#include "screen/plot_size.h"
+
+namespace picpress {
+
+struct PictureRequest {
+  PictureFormat format = PictureFormat::Svg;
+  int dpi = 150;  // PNG
+  int width = 0;  // PNG, in pixels; 0: from the dpi
+  Paper page = Paper::None;
+  bool sized = false;  // with a page: the chart at `plot`'s size and margins
+  PlotSize plot = kHalfPlotSize;
+  bool mono = false;
+  std::string title;  // the document's title (PDF)
+};
+
+// The picture's size when it is not on a sheet: ten inches wide, the height in proportion.
+constexpr double kPictureWidthInches = 10.0;
+
+struct PictureResult {
+  bool ok = false;
+  std::string bytes;  // the whole file
+  std::string error;  // cairo's reason when !ok
+};
+
+// Draws the chart's commands from its first byte to its end command (or its last byte).
+PictureResult DrawPicture(std::string_view chart, const PictureRequest& request);
+
+}  // namespace picpress
