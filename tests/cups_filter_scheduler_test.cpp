@@ -1,17 +1,24 @@
 // The CUPS filter on a scheduler of the tests' own whose ServerBin and DataDir are the
 // system's with picpress's filter, types and conversions from a staging install added: `lp`
-// of a chart to a queue made with picpress's PPD delivers exactly the `picpress print` stream.
+// of a chart to a queue made with picpress's PPD delivers exactly the `picpress print` stream,
+// and on a queue with CUPS's sample LaserJet driver a PCL page whose dots are the chart's PDF
+// page drawn at 300 dpi: the chart at its size and place on the job's paper.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
 #include "cups_scheduler.h"
 #include "loopback_listener.h"
+#include "page_bitmap.h"
+#include "png_reader.h"
 #include "port_run_support.h"
 #include "test_support.h"
 #include "tools_run_support.h"
@@ -55,6 +62,8 @@ bool LinkTree(const fs::path& directory, const fs::path& system, const std::stri
 bool StageFilter(const std::string& directory, std::string& lines) {
   const fs::path d = directory;
   const fs::path stage = d / "stage";
+  // The filters run as the lp user and keep their temporary files in the scheduler's TempDir.
+  ::chmod((d / "tmp").c_str(), 01777);
   TempDir output;
   const ProgramRun install = RunProgram(
       output, {PICPRESS_CMAKE_COMMAND, "--install", PICPRESS_BUILD_DIR, "--prefix", stage.string()});
@@ -130,6 +139,242 @@ TEST_F(CupsFilterOnAScheduler, APicpressQueueDeliversThePrintCommandsStream) {
   ASSERT_EQ(laserjetJobs.size(), 1u) << scheduler->Log();
   EXPECT_TRUE(laserjetJobs[0] == laserjetStream.out)
       << laserjetJobs[0].size() << " bytes, want " << laserjetStream.out.size();
+}
+
+// A page as rastertohp sends it (ESC E; ESC &l page settings, ESC *t resolution, ESC *r width
+// and height, ESC &a place in decipoints, ESC *r1A, ESC *b#Y blank rows, ESC *b#M compression,
+// ESC *b#W rows; a form feed ends the page), its dots placed on the whole sheet at 300 dpi: a
+// LaserJet's logical page starts 75 dots from the left edge of letter paper and 71 of A4.
+struct PclPages {
+  std::string error;  // "" when the stream was read to its end
+  std::vector<tools::PageBitmap> pages;
+};
+
+PclPages DecodeRasterPcl(const std::string& bytes) {
+  PclPages result;
+  bool a4 = false;
+  int resolution = 0;
+  int rasterWidth = 0;
+  double placeX = 0;  // decipoints from the logical page's corner
+  double placeY = 0;
+  int compression = 0;
+  long originX = 0;
+  long originY = 0;
+  long row = -1;  // -1: no raster started on this page
+  tools::PageBitmap page;
+  auto fail = [&](size_t at, const std::string& what) {
+    result.error = "byte " + std::to_string(at) + ": " + what;
+    return result;
+  };
+  auto startPage = [&] {
+    page = a4 ? tools::BlankPageOfDots(2480, 3508, 300, 300) : tools::BlankPage(8.5, 11, 300, 300);
+  };
+  startPage();
+  bool inked = false;
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0x0C) {
+      result.pages.push_back(page);
+      startPage();
+      row = -1;
+      inked = false;
+      ++i;
+      continue;
+    }
+    if (b != 0x1B || i + 1 >= bytes.size()) return fail(i, "not a PCL command");
+    const char kind = bytes[i + 1];
+    if (kind == 'E') {
+      i += 2;
+      continue;
+    }
+    if ((kind != '&' && kind != '*') || i + 2 >= bytes.size())
+      return fail(i, "a PCL command this test does not read");
+    const char group = bytes[i + 2];
+    i += 3;
+    for (bool more = true; more;) {
+      size_t end = i;
+      while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) ||
+                                    bytes[end] == '-' || bytes[end] == '+' || bytes[end] == '.'))
+        ++end;
+      if (end >= bytes.size()) return fail(i, "a command cut short");
+      const double value = end > i ? std::stod(bytes.substr(i, end - i)) : 0;
+      const char letter = bytes[end];
+      more = std::islower(static_cast<unsigned char>(letter)) != 0;
+      const char command = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+      i = end + 1;
+      const int n = static_cast<int>(value);
+      if (kind == '&' && group == 'l' && command == 'A') {
+        a4 = n == 26;
+        if (!inked) startPage();
+      } else if (kind == '*' && group == 't' && command == 'R') {
+        resolution = n;
+      } else if (kind == '*' && group == 'r' && command == 'S') {
+        rasterWidth = n;
+      } else if (kind == '&' && group == 'a' && command == 'H') {
+        placeX = value;
+      } else if (kind == '&' && group == 'a' && command == 'V') {
+        placeY = value;
+      } else if (kind == '*' && group == 'r' && command == 'A') {
+        if (resolution != 300) return fail(i, "a raster at " + std::to_string(resolution) + " dpi");
+        originX = (a4 ? 71 : 75) + std::lround(placeX * 300 / 720);
+        originY = std::lround(placeY * 300 / 720);
+        row = 0;
+      } else if (kind == '*' && group == 'b' && command == 'Y') {
+        row += n;
+      } else if (kind == '*' && group == 'b' && command == 'M') {
+        compression = n;
+      } else if (kind == '*' && group == 'b' && command == 'W') {
+        if (row < 0 || i + static_cast<size_t>(n) > bytes.size()) return fail(i, "raster data out of place");
+        std::string dots;
+        if (compression == 0) {
+          dots = bytes.substr(i, static_cast<size_t>(n));
+        } else if (compression == 2) {  // PackBits
+          for (size_t j = i; j < i + static_cast<size_t>(n);) {
+            const int count = static_cast<signed char>(bytes[j++]);
+            if (count >= 0) {
+              dots.append(bytes, j, static_cast<size_t>(count) + 1);
+              j += static_cast<size_t>(count) + 1;
+            } else if (count != -128) {
+              dots.append(static_cast<size_t>(1 - count), bytes[j++]);
+            }
+          }
+        } else {
+          return fail(i, "compression mode " + std::to_string(compression));
+        }
+        for (size_t x = 0; x < dots.size() * 8 && static_cast<int>(x) < rasterWidth; ++x) {
+          if ((static_cast<unsigned char>(dots[x / 8]) & (0x80 >> (x % 8))) != 0) {
+            tools::SetPageDot(page, originX + static_cast<long>(x), originY + row);
+            inked = true;
+          }
+        }
+        ++row;
+        i += static_cast<size_t>(n);
+      }
+      // Anything else (&l margins and copies, &k pitch, *r end of raster) places no dot.
+    }
+  }
+  if (inked) result.pages.push_back(page);
+  return result;
+}
+
+struct Ink {
+  long left = -1, top = -1, right = -1, bottom = -1;  // the outermost printed dots
+};
+
+Ink InkOf(const tools::PageBitmap& page) {
+  Ink ink;
+  for (long y = 0; y < page.height; ++y) {
+    for (long x = 0; x < page.width; ++x) {
+      if (!tools::PageDot(page, x, y)) continue;
+      if (ink.top < 0) ink.top = y;
+      ink.bottom = y;
+      if (ink.left < 0 || x < ink.left) ink.left = x;
+      if (x > ink.right) ink.right = x;
+    }
+  }
+  return ink;
+}
+
+// The dots of `page` that lie further than `reach` dots (across or down) from every dot of
+// `other` moved by (dx, dy).
+long DotsAwayFrom(const tools::PageBitmap& page, const tools::PageBitmap& other, long dx, long dy,
+                  int reach) {
+  long away = 0;
+  for (long y = 0; y < page.height; ++y) {
+    for (long x = 0; x < page.width; ++x) {
+      if (!tools::PageDot(page, x, y)) continue;
+      bool near = false;
+      for (long ry = -reach; ry <= reach && !near; ++ry)
+        for (long rx = -reach; rx <= reach && !near; ++rx)
+          near = tools::PageDot(other, x - dx + rx, y - dy + ry);
+      if (!near) ++away;
+    }
+  }
+  return away;
+}
+
+// A PDF page drawn at 300 dpi in black and white, without smoothing, as a printer would.
+bool DrawPdfPage(const fs::path& pdf, tools::PageBitmap& page, std::string& problem) {
+  const std::string pdftoppm = FindProgram("pdftoppm");
+  if (pdftoppm.empty()) {
+    problem = "pdftoppm is not installed (Debian: poppler-utils)";
+    return false;
+  }
+  TempDir out;
+  const ProgramRun drawn =
+      RunProgram(out, {pdftoppm, "-r", "300", "-aa", "no", "-aaVector", "no", "-gray", "-png", "-singlefile",
+                       pdf.string(), (out.path() / "page").string()});
+  tools::GreyImage image;
+  if (drawn.exitCode != 0 || !tools::ReadGreyPng((out.path() / "page.png").string(), image, problem)) {
+    problem = "pdftoppm: " + drawn.err + problem;
+    return false;
+  }
+  page = tools::BlankPageOfDots(image.width, image.height, 300, 300);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (image.grey[static_cast<size_t>(y) * image.width + x] < 128) tools::SetPageDot(page, x, y);
+  return true;
+}
+
+// The PDF route, on letter (the driver's default) and on A4 (the job's media): the page the
+// printer gets is the chart's PDF page: the same ink, the same size, within a few dots of the
+// same place (on letter exactly there; on A4 the sample driver sends its raster, whose imageable
+// area begins 75 dots from the paper's edge, to the logical page's corner, which a LaserJet puts
+// at 71), and dot for dot once that offset is taken out, give or take the two renderers'
+// rounding of a stroke's edge. A chart scaled to fit, moved, or placed for the other paper is
+// tens of dots off.
+constexpr long kPlace = 5;
+constexpr int kReach = 2;
+
+TEST_F(CupsFilterOnAScheduler, AQueueWithADriverPrintsTheChartsPdfPage) {
+  const ChildRun convert = RunBinary(PICPRESS_BINARY, {"convert", "--help"});
+  if (convert.err.find("unknown command 'convert'") != std::string::npos)
+    GTEST_SKIP() << "picpress convert is not built: the filter's PDF route has nothing to run";
+  LoopbackPrinter printer;
+  AddQueue("office", printer, {"-m", "drv:///sample.drv/laserjet.ppd"});
+  struct Job {
+    const char* paper;
+    std::vector<std::string> options;
+  };
+  const Job jobs[] = {{"letter", {}}, {"a4", {"-o", "media=A4"}}};
+  for (const Job& job : jobs) {
+    SCOPED_TRACE(job.paper);
+    std::vector<std::string> lp = {"-d", "office"};
+    lp.insert(lp.end(), job.options.begin(), job.options.end());
+    lp.push_back(chart);
+    Print(lp);
+  }
+  const std::vector<std::string> delivered = printer.Ended(2, 120s);
+  ASSERT_EQ(delivered.size(), 2u) << scheduler->Log();
+  for (size_t j = 0; j < 2; ++j) {
+    SCOPED_TRACE(jobs[j].paper);
+    // What the filter makes of the job: the chart at the Full size on a page of that paper, in
+    // black and white for a printer without colours.
+    const fs::path pdf = dir.path() / (std::string(jobs[j].paper) + ".pdf");
+    const ChildRun made = RunBinary(PICPRESS_BINARY, {"convert", "--format", "pdf", "--page", jobs[j].paper,
+                                                      "--size", "full", "--mono", "-o", pdf.string(), chart});
+    ASSERT_EQ(made.ExitCode(), 0) << made.err;
+    tools::PageBitmap want;
+    std::string problem;
+    ASSERT_TRUE(DrawPdfPage(pdf, want, problem)) << problem;
+
+    const PclPages got = DecodeRasterPcl(delivered[j]);
+    ASSERT_EQ(got.error, "");
+    ASSERT_EQ(got.pages.size(), 1u);
+    const tools::PageBitmap& page = got.pages[0];
+    EXPECT_EQ(page.height, want.height);
+    EXPECT_GT(tools::CountDots(page), tools::CountDots(want) / 2);
+    const Ink printed = InkOf(page);
+    const Ink drawn = InkOf(want);
+    EXPECT_NEAR(printed.right - printed.left, drawn.right - drawn.left, 2);
+    EXPECT_NEAR(printed.bottom - printed.top, drawn.bottom - drawn.top, 2);
+    const long dx = printed.left - drawn.left;
+    const long dy = printed.top - drawn.top;
+    EXPECT_LE(std::abs(dx), kPlace);
+    EXPECT_LE(std::abs(dy), kPlace);
+    EXPECT_EQ(DotsAwayFrom(page, want, dx, dy, kReach), 0);
+    EXPECT_EQ(DotsAwayFrom(want, page, -dx, -dy, kReach), 0);
+  }
 }
 
 }  // namespace

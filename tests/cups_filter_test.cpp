@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,73 @@ TEST(CupsFilter, AJobTitleStaysOnItsOwnLogLine) {
   for (const std::string& line : lines) EXPECT_EQ(line.rfind("INFO: ", 0), 0u) << line;
   EXPECT_NE(run.err.find("Chart PPD: DefaultPicpressSize=Full STATE: +offline"), std::string::npos)
       << run.err;
+}
+
+}  // namespace
+}  // namespace picpress::test
+
+namespace picpress::test {
+namespace {
+
+// On a queue with any other driver the job is a PDF page: its paper from the job's PageSize or
+// media, else the driver's default; black and white with hatches when the job or the printer
+// has no colour; Full unless picpress-size says otherwise; one copy (pdftopdf makes the rest).
+TEST(CupsFilter, OnOtherQueuesTheJobIsAPdfPageOfItsPaper) {
+  const std::string colourA4 = "*PPD-Adobe: \"4.3\"\n*ColorDevice: True\n*DefaultPageSize: A4\n";
+  const std::string monoLetter = "*PPD-Adobe: \"4.3\"\n*ColorDevice: False\n*DefaultPageSize: Letter\n";
+  struct Case {
+    const char* what;
+    std::string ppd;
+    std::map<std::string, std::string> options;
+    std::vector<std::string> convert;  // the options before "-o - CHART"
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"no driver, no options", "", {}, {"--page", "letter", "--size=full"}, ""},
+      {"the driver's default paper", colourA4, {}, {"--page", "a4", "--size=full"}, ""},
+      {"the job's PageSize over the driver's",
+       colourA4,
+       {{"PageSize", "Letter"}},
+       {"--page", "letter", "--size=full"},
+       ""},
+      {"the job's media, a list",
+       monoLetter,
+       {{"media", "iso_a4_210x297mm,tray-1"}},
+       {"--page", "a4", "--size=full", "--mono"},
+       ""},
+      {"a paper of another size",
+       colourA4,
+       {{"media", "Legal"}},
+       {"--page", "letter", "--size=full"},
+       "the page size Legal is neither letter nor A4: the chart is placed on letter"},
+      {"a monochrome job on a colour printer",
+       colourA4,
+       {{"print-color-mode", "monochrome"}},
+       {"--page", "a4", "--size=full", "--mono"},
+       ""},
+      {"a colour job on a printer without colours",
+       monoLetter,
+       {{"print-color-mode", "color"}},
+       {"--page", "letter", "--size=full"},
+       ""},
+      {"the job's size",
+       "",
+       {{"picpress-size", "0.5,1,6.5,4.3"}},
+       {"--page", "letter", "--size=0.5,1,6.5,4.3"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cupsfilter::FilterJob job{"Sales", "3", c.options, "/var/spool/cups/d00001-001"};
+    const cupsfilter::FilterPlan plan = cupsfilter::PlanFilterJob(job, cupsfilter::ReadQueueDriver(c.ppd));
+    EXPECT_EQ(plan.error, "");
+    std::vector<std::string> want = {"convert", "--format", "pdf"};
+    want.insert(want.end(), c.convert.begin(), c.convert.end());
+    want.insert(want.end(), {"-o", "-", job.chartPath});
+    EXPECT_EQ(plan.argv, want);
+    EXPECT_EQ(plan.notes,
+              *c.warning == '\0' ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+  }
 }
 
 }  // namespace

@@ -37,8 +37,9 @@ std::string PaperOf(const std::string& name) {
   return "";
 }
 
-// The job's paper: its PageSize, else its media (a list such as "A4,Tray1"), else the PPD's
-// default page size; letter when none of them is letter or A4.
+// The job's paper: its PageSize or media (a list such as "A4,Tray1") when one of them is letter
+// or A4, else the PPD's default page size; letter, with a warning, when the job or the PPD
+// names another size (the chart fits on any larger sheet).
 std::string JobPaper(const FilterJob& job, const QueueDriver& driver, std::vector<std::string>& notes) {
   std::vector<std::string> named;
   if (auto it = job.options.find("PageSize"); it != job.options.end()) named.push_back(it->second);
@@ -46,7 +47,9 @@ std::string JobPaper(const FilterJob& job, const QueueDriver& driver, std::vecto
     std::stringstream list(it->second);
     for (std::string item; std::getline(list, item, ',');) named.push_back(item);
   }
-  if (auto it = driver.defaults.find("PageSize"); it != driver.defaults.end()) named.push_back(it->second);
+  if (named.empty()) {
+    if (auto it = driver.defaults.find("PageSize"); it != driver.defaults.end()) named.push_back(it->second);
+  }
   for (const std::string& name : named) {
     const std::string paper = PaperOf(name);
     if (!paper.empty()) return paper;
@@ -81,6 +84,14 @@ bool JobSize(const FilterJob& job, const QueueDriver& driver, const std::string&
   return true;
 }
 
+bool Monochrome(const FilterJob& job, const QueueDriver& driver) {
+  if (auto it = job.options.find("print-color-mode"); it != job.options.end()) {
+    const std::string mode = Lower(it->second);
+    return mode == "monochrome" || mode == "process-monochrome" || mode == "bi-level";
+  }
+  return !driver.colour;
+}
+
 bool ParseCopies(const std::string& text, int& copies) {
   const char* end = text.data() + text.size();
   const auto [rest, problem] = std::from_chars(text.data(), end, copies);
@@ -103,6 +114,8 @@ QueueDriver ReadQueueDriver(const std::string& ppdText) {
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         value = value.substr(1, value.size() - 2);
       if (value == "laserjet" || value == "fx" || value == "lq") driver.printer = value;
+    } else if (line.rfind("*ColorDevice:", 0) == 0) {
+      driver.colour = Lower(Trimmed(line.substr(std::strlen("*ColorDevice:")))) != "false";
     } else if (line.rfind("*Default", 0) == 0) {
       const size_t colon = line.find(':');
       if (colon == std::string::npos) continue;
@@ -121,8 +134,9 @@ FilterPlan PlanFilterJob(const FilterJob& job, const QueueDriver& driver) {
     // pdftopdf, after us, makes the copies.
     if (!JobSize(job, driver, "full", size, plan.error)) return plan;
     plan.page = JobPaper(job, driver, plan.notes);
-    plan.argv = {"convert",        "--format", "pdf", "--page",     plan.page,
-                 "--size=" + size, "-o",       "-",   job.chartPath};
+    plan.argv = {"convert", "--format", "pdf", "--page", plan.page, "--size=" + size};
+    if (Monochrome(job, driver)) plan.argv.push_back("--mono");
+    plan.argv.insert(plan.argv.end(), {"-o", "-", job.chartPath});
     return plan;
   }
 

@@ -17,6 +17,7 @@ bool StartsWithChartHeader(const std::string& firstBytes);
 // picpress's own PPDs, whose jobs are the printer's stream) and each `*DefaultKEYWORD: CHOICE`.
 struct QueueDriver {
   std::string printer;  // "laserjet", "fx", "lq", or "" for any other driver (the PDF route)
+  bool colour = true;   // false when the PPD says `*ColorDevice: False`
   std::map<std::string, std::string> defaults;
 };
 QueueDriver ReadQueueDriver(const std::string& ppdText);
@@ -37,7 +38,9 @@ struct FilterPlan {
 
 // The command for the job on a queue with `driver`. Job options win over the PPD's defaults;
 // `picpress-size` is checked against the size grammar of `picpress print --size` before it is
-// passed on, as one argument.
+// passed on, as one argument. On the PDF route a monochrome job (print-color-mode, else the
+// PPD's ColorDevice) is drawn with --mono: hatched areas, where grey halftones of the colours
+// would not tell the data ranges apart.
 FilterPlan PlanFilterJob(const FilterJob& job, const QueueDriver& driver);
 
 }  // namespace picpress::cupsfilter
