@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,32 +30,37 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// DIRECTORY holds a link to each entry of SYSTEM but `own`, a directory holding a link to
-// each of SYSTEM/own plus `extra` (name -> target).
-bool LinkTree(const fs::path& directory, const fs::path& system, const std::string& own,
-              const std::vector<std::pair<std::string, fs::path>>& extra, std::string& problem) {
+// DIRECTORY holds a link to each entry of SYSTEM but those of `own`: each of them a directory
+// holding a link to each entry of SYSTEM's, plus its extra entries (name -> target).
+using OwnEntries = std::vector<std::pair<std::string, fs::path>>;
+bool LinkTree(const fs::path& directory, const fs::path& system, const std::map<std::string, OwnEntries>& own,
+              std::string& problem) {
   try {
-    fs::create_directories(directory / own);
+    fs::create_directories(directory);
     for (const fs::directory_entry& entry : fs::directory_iterator(system)) {
-      if (entry.path().filename() != own)
+      if (!own.contains(entry.path().filename().string()))
         fs::create_symlink(entry.path(), directory / entry.path().filename());
     }
-    for (const fs::directory_entry& entry : fs::directory_iterator(system / own))
-      fs::create_symlink(entry.path(), directory / own / entry.path().filename());
-    for (const auto& [name, target] : extra) {
-      if (!fs::exists(target)) {
-        problem = "not staged: " + target.string();
-        return false;
+    for (const auto& [name, extra] : own) {
+      fs::create_directory(directory / name);
+      for (const fs::directory_entry& entry : fs::directory_iterator(system / name))
+        fs::create_symlink(entry.path(), directory / name / entry.path().filename());
+      for (const auto& [entry, target] : extra) {
+        if (!fs::exists(target)) {
+          problem = "not staged: " + target.string();
+          return false;
+        }
+        fs::remove(directory / name / entry);
+        fs::create_symlink(target, directory / name / entry);
       }
-      fs::remove(directory / own / name);
-      fs::create_symlink(target, directory / own / name);
+      // CUPS runs no filter from a directory that others may write to.
+      ::chmod((directory / name).c_str(), 0755);
     }
   } catch (const fs::filesystem_error& error) {
     problem = error.what();
     return false;
   }
-  // CUPS runs no filter from a directory that others may write to.
-  for (const fs::path& made : {directory, directory / own}) ::chmod(made.c_str(), 0755);
+  ::chmod(directory.c_str(), 0755);
   return true;
 }
 
@@ -71,11 +77,15 @@ bool StageFilter(const std::string& directory, std::string& lines) {
     lines = "cmake --install: " + install.out + install.err;
     return false;
   }
-  if (!LinkTree(d / "serverbin", PICPRESS_SYSTEM_CUPS_SERVERBIN, "filter",
-                {{"picpress", stage / PICPRESS_CUPS_SERVERBIN / "filter" / "picpress"}}, lines) ||
-      !LinkTree(d / "data", PICPRESS_SYSTEM_CUPS_DATADIR, "mime",
-                {{"picpress.types", stage / PICPRESS_CUPS_DATADIR / "mime" / "picpress.types"},
-                 {"picpress.convs", stage / PICPRESS_CUPS_DATADIR / "mime" / "picpress.convs"}},
+  // The PPDs where cups-driverd finds them as it finds /usr/share/ppd/picpress, for lpadmin -m.
+  if (!LinkTree(d / "serverbin", PICPRESS_SYSTEM_CUPS_SERVERBIN,
+                {{"filter", {{"picpress", stage / PICPRESS_CUPS_SERVERBIN / "filter" / "picpress"}}}},
+                lines) ||
+      !LinkTree(d / "data", PICPRESS_SYSTEM_CUPS_DATADIR,
+                {{"mime",
+                  {{"picpress.types", stage / PICPRESS_CUPS_DATADIR / "mime" / "picpress.types"},
+                   {"picpress.convs", stage / PICPRESS_CUPS_DATADIR / "mime" / "picpress.convs"}}},
+                 {"model", {{"picpress", stage / PICPRESS_PPD_DIR}}}},
                 lines))
     return false;
   lines = "ServerBin " + (d / "serverbin").string() + "\nDataDir " + (d / "data").string() + "\n";
@@ -120,9 +130,17 @@ class CupsFilterOnAScheduler : public ::testing::Test {
 };
 
 TEST_F(CupsFilterOnAScheduler, APicpressQueueDeliversThePrintCommandsStream) {
+  // The three drivers as lpinfo lists them, by the names lpadmin -m takes (cups-driverd puts
+  // the manufacturer before a nickname that does not begin with it).
+  const CupsCommand drivers = scheduler->Run({"lpinfo", "-m"});
+  ASSERT_EQ(drivers.exitCode, 0) << drivers.output;
+  for (const char* driver :
+       {"picpress/picpress-fx.ppd Epson FX (picpress)\n", "picpress/picpress-lq.ppd Epson LQ (picpress)\n",
+        "picpress/picpress-laserjet.ppd HP LaserJet PCL (picpress)\n"})
+    EXPECT_NE(drivers.output.find(driver), std::string::npos) << driver << drivers.output;
   LoopbackPrinter fx;
   LoopbackPrinter laserjet;
-  AddQueue("old-fx", fx, {"-P", Ppd("fx")});
+  AddQueue("old-fx", fx, {"-m", "picpress/picpress-fx.ppd"});
   AddQueue("old-laserjet", laserjet, {"-P", Ppd("laserjet")});
   Print({"-d", "old-fx", "-o", "PicpressResolution=LoRes", "-o", "PicpressSize=Full", chart});
   Print({"-d", "old-laserjet", "-n", "2", "-t", "Sales; rm -rf /", chart});
