@@ -83,12 +83,18 @@ done
 suggests=$(sed -n 's/^ Suggests: //p' <<<"$info")
 grep -q "\bcups-filters\b" <<<"$suggests" || fail "$deb does not suggest cups-filters: $suggests"
 
-# Each packaged program: relro and BIND_NOW, the stack protector and fortified calls.
+# Each packaged program (every ELF file): relro and BIND_NOW, the stack protector and fortified
+# calls.
 unpacked="$PWD/$package_build/unpacked"
 rm -rf "$unpacked"
 dpkg-deb -x "$deb" "$unpacked"
+programs=$(cd "$unpacked" && find . -type f -perm -u+x | sed 's|^\./||' | sort)
 for program in usr/bin/picpress usr/bin/picpress-preview usr/lib/cups/filter/picpress; do
+  grep -qx "$program" <<<"$programs" || fail "$deb does not hold the program $program"
+done
+for program in $programs; do
   elf="$unpacked/$program"
+  readelf -h "$elf" >/dev/null 2>&1 || continue
   readelf -lW "$elf" | grep -q GNU_RELRO || fail "$program: no relro"
   readelf -dW "$elf" | grep -Eq "BIND_NOW|FLAGS_1.*NOW" || fail "$program: no BIND_NOW"
   symbols=$(readelf --dyn-syms -W "$elf")
