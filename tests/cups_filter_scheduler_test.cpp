@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -157,6 +158,32 @@ TEST_F(CupsFilterOnAScheduler, APicpressQueueDeliversThePrintCommandsStream) {
   ASSERT_EQ(laserjetJobs.size(), 1u) << scheduler->Log();
   EXPECT_TRUE(laserjetJobs[0] == laserjetStream.out)
       << laserjetJobs[0].size() << " bytes, want " << laserjetStream.out.size();
+}
+
+// CUPS hands the filter only what it typed as a chart; a job that says it is one but is not is
+// refused by the filter with an ERROR: line, and nothing reaches the printer. A file of another
+// type is refused by the queue itself, which takes nothing but charts.
+TEST_F(CupsFilterOnAScheduler, AFileThatIsNotAChartIsRefused) {
+  LoopbackPrinter fx;
+  AddQueue("old-fx", fx, {"-P", Ppd("fx"), "-o", "printer-error-policy=abort-job"});
+  const std::string text = dir.Write("notes.txt", "Quarterly sales, 1987\n").string();
+  Print({"-d", "old-fx", "-o", "document-format=image/x-lotus-1-2-3-chart", text});
+  const CupsCommand plain = scheduler->Run({"lp", "-d", "old-fx", text});
+  EXPECT_NE(plain.exitCode, 0) << plain.output;
+  EXPECT_NE(plain.output.find("Unsupported document-format"), std::string::npos) << plain.output;
+
+  // cupsd logs a filter's ERROR: line at its error level: "E [date] [Job N] ...".
+  const std::string refusal = "[Job 1] the job is not a Lotus PIC chart";
+  std::string log = scheduler->Log();
+  for (int look = 0; look < 300 && log.find(refusal) == std::string::npos; ++look) {
+    std::this_thread::sleep_for(50ms);
+    log = scheduler->Log();
+  }
+  const size_t found = log.find(refusal);
+  ASSERT_NE(found, std::string::npos) << log;
+  const size_t line = log.rfind('\n', found) + 1;
+  EXPECT_EQ(log.substr(line, 2), "E ") << log.substr(line, found - line + refusal.size());
+  EXPECT_TRUE(fx.Ended(1, 1s).empty());
 }
 
 // A page as rastertohp sends it (ESC E; ESC &l page settings, ESC *t resolution, ESC *r width
