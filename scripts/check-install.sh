@@ -17,7 +17,7 @@ stage="$PWD/$build/stage"
 rm -rf "$stage"
 DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 
-for file in bin/picpress bin/picpress-preview \
+for file in bin/picpress bin/picpress-preview libexec/picpress/picpress-convert \
   share/man/man1/picpress.1.gz share/man/man1/picpress-preview.1.gz \
   share/doc/picpress/README.md share/doc/picpress/samples/BAR.PIC \
   share/doc/picpress/copyright share/doc/picpress/changelog.gz \
@@ -55,6 +55,9 @@ mkdir -p "$work"
 [ -s "$work/bar.prn" ] || fail "picpress print wrote nothing"
 "$stage/usr/bin/picpress-preview" "$work/bar.prn" "$work/bar.png" >/dev/null
 [ -s "$work/bar.png" ] || fail "picpress-preview drew nothing"
+# The installed picpress finds its converter in the libexec directory.
+"$stage/usr/bin/picpress" convert -o "$work/filled.svg" "$stage/usr/share/doc/picpress/samples/FILLED.PIC" </dev/null
+[ -s "$work/filled.svg" ] || fail "picpress convert wrote nothing"
 
 # The package, built as Debian builds its packages: with dpkg-buildflags' flags, all the
 # hardening ones included (stack protector, _FORTIFY_SOURCE, relro and BIND_NOW).

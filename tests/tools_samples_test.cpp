@@ -17,7 +17,7 @@ namespace {
 
 TEST(Samples, CommittedFilesEqualTheGeneratorsOutput) {
   std::vector<SampleChart> charts = SampleCharts();
-  ASSERT_EQ(charts.size(), 4u);
+  ASSERT_EQ(charts.size(), 5u);
   for (const SampleChart& chart : charts) {
     std::string committed =
         test::ReadWholeFile(std::string(PICPRESS_SOURCE_DIR) + "/samples/" + chart.fileName);
@@ -146,7 +146,7 @@ TEST_P(EverySample, StaysInsideTheChart) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, EverySample, ::testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(Samples, EverySample, ::testing::Range(0, 5));
 
 TEST(Samples, EachChartHasWhatItShows) {
   std::vector<SampleChart> charts = SampleCharts();
@@ -163,6 +163,13 @@ TEST(Samples, EachChartHasWhatItShows) {
   EXPECT_GE(seen["POLYGON.PIC"].commandCounts[0x30], 8);
   EXPECT_GE(seen["POLYGON.PIC"].commandCounts[0xD0], 4);
   for (int pen = 0xB2; pen <= 0xB4; ++pen) EXPECT_GT(seen["LINE.PIC"].commandCounts[pen], 0);
+  // FILLED.PIC: twelve bars as filled areas and three legend boxes filled and outlined, in the
+  // three ranges' colours; the y axis title turned as 1-2-3 writes it.
+  EXPECT_EQ(seen["FILLED.PIC"].commandCounts[0x30], 12);
+  EXPECT_EQ(seen["FILLED.PIC"].commandCounts[0xD0], 3);
+  for (int pen = 0xB2; pen <= 0xB4; ++pen) EXPECT_GT(seen["FILLED.PIC"].commandCounts[pen], 0);
+  EXPECT_TRUE(std::any_of(seen["FILLED.PIC"].texts.begin(), seen["FILLED.PIC"].texts.end(),
+                          [](const TextSeen& t) { return t.code == 0x12; }));
 
   // TEXTS.PIC: each printable character at three sizes or more, every placement code.
   const ChartSeen& texts = seen["TEXTS.PIC"];

@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
   if ((argc != 2 && !bench) || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     std::fputs(
         "usage: picpress-make-samples [--bench] OUTDIR\n"
-        "Writes the example charts BAR.PIC, LINE.PIC, POLYGON.PIC and TEXTS.PIC into OUTDIR;\n"
-        "with --bench, the benchmark charts DENSE.PIC and TYPICAL.PIC instead.\n",
+        "Writes the example charts BAR.PIC, LINE.PIC, POLYGON.PIC, TEXTS.PIC and FILLED.PIC into\n"
+        "OUTDIR; with --bench, the benchmark charts DENSE.PIC and TYPICAL.PIC instead.\n",
         argc == 2 ? stdout : stderr);
     return argc == 2 ? 0 : 2;
   }

@@ -46,6 +46,12 @@ Layout Upright(double width, double height) {
 }
 
 Layout LayoutFor(const PictureRequest& request) {
+  if (request.format == PictureFormat::Png && request.dotsAcross > 0) {
+    Layout l{static_cast<double>(request.dotsAcross), static_cast<double>(request.dotsDown), {}};
+    cairo_matrix_init(&l.chartToDevice, (l.width - 1) / kFrameWidth, 0, 0, -(l.height - 1) / kFrameHeight,
+                      0.5, l.height - 0.5);
+    return l;
+  }
   if (request.format == PictureFormat::Png) {
     const double width = request.width != 0 ? request.width : std::round(kPictureWidthInches * request.dpi);
     return Upright(width, std::max(1.0, std::round(width * kFrameHeight / kFrameWidth)));
@@ -137,7 +143,10 @@ PictureResult DrawPicture(std::string_view chart, const PictureRequest& request)
   PicBytes in{chart};
   ReadPicCommands(in, drawing);
   drawing.Finish();
-  if (request.format == PictureFormat::Pdf) AddPdfTextLayer(cr, drawing.Labels());
+  // The labels come after the lines and areas, each glyph drawn once at a size: through a font
+  // of cairo's, or written into the SVG as each glyph once and its uses (cairo would write
+  // every coordinate of every stroke, as it writes a font's glyphs).
+  if (request.format != PictureFormat::Svg) ShowLabels(cr, drawing.Labels(), TheStrokeFont());
 
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
@@ -158,7 +167,8 @@ PictureResult DrawPicture(std::string_view chart, const PictureRequest& request)
     result.error = cairo_status_to_string(status);
     return result;
   }
-  if (request.format == PictureFormat::Svg) AddSvgTextLayer(out, layout.chartToDevice, drawing.Labels());
+  if (request.format == PictureFormat::Svg)
+    AddSvgLabels(out, layout.chartToDevice, drawing.Labels(), TheStrokeFont());
   result.ok = true;
   result.bytes = std::move(out);
   return result;

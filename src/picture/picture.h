@@ -19,6 +19,11 @@ struct PictureRequest {
   PlotSize plot = kHalfPlotSize;
   bool mono = false;
   std::string title;  // the document's title (PDF)
+  // PNG on the printing pass's grid of dots instead, to hold the two against each other: x
+  // spread over dots 0 to dotsAcross - 1 and y over 0 to dotsDown - 1, each dot a pixel's
+  // centre, y up from the bottom row.
+  int dotsAcross = 0;
+  int dotsDown = 0;
 };
 
 // The picture's size when it is not on a sheet: ten inches wide, the height in proportion.

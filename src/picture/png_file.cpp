@@ -37,7 +37,8 @@ std::string EncodePng(const unsigned char* pixels, int width, int height, int st
   png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
   // A chart is mostly white: the quickest compression already makes it small.
   png_set_compression_level(png, Z_BEST_SPEED);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_compression_strategy(png, Z_RLE);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
     const unsigned char* src = pixels + static_cast<size_t>(y) * stride;

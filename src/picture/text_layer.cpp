@@ -1,6 +1,10 @@
 #include "picture/text_layer.h"
 
+#include <cmath>
 #include <cstdio>
+#include <map>
+
+#include "picture/palette.h"
 
 namespace picpress {
 namespace {
@@ -16,14 +20,40 @@ cairo_matrix_t TextSpace(const DrawnLabel& label, const cairo_matrix_t& chartToD
   return result;
 }
 
-// A glyph that draws nothing but says it covers its cell: cairo leaves out a text whose ink it
-// finds empty, as it does when the text is turned.
-cairo_status_t EmptyGlyph(cairo_scaled_font_t*, unsigned long, cairo_t*, cairo_text_extents_t* extents) {
+// The stroke font as a cairo font: a face for each pen width (in cell units), the glyph
+// index the character code. cairo keeps each glyph it has drawn once at a size, and a PDF
+// defines it once and sets the labels as text.
+struct FaceData {
+  const StrokeFont* font;
+  double width;
+};
+const cairo_user_data_key_t kFaceDataKey{};
+
+cairo_status_t StrokeGlyph(cairo_scaled_font_t* scaled, unsigned long glyph, cairo_t* cr,
+                           cairo_text_extents_t* extents) {
+  const auto* data = static_cast<const FaceData*>(
+      cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(scaled), &kFaceDataKey));
+  // Font space runs down from the baseline; the cell's rows from its foot up.
+  for (const GlyphSegment& g : data->font->glyphs[glyph <= kLastGlyph ? glyph : kFirstGlyph]) {
+    cairo_move_to(cr, g.gx0 / 6.0, (2.5 - g.gy0) / 9.0);
+    cairo_line_to(cr, g.gx1 / 6.0, (2.5 - g.gy1) / 9.0);
+  }
+  cairo_set_line_width(cr, data->width);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_stroke(cr);
+  // The whole cell, so that cairo need not work the ink out (and never finds a turned text's
+  // ink empty).
   extents->x_bearing = 0;
   extents->y_bearing = kBaselineInCell - 1;
   extents->width = 1;
   extents->height = 1;
   extents->x_advance = 1;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t CodeIsGlyph(cairo_scaled_font_t*, unsigned long unicode, unsigned long* glyph) {
+  *glyph = unicode >= kFirstGlyph && unicode <= kLastGlyph ? unicode : kFirstGlyph;
   return CAIRO_STATUS_SUCCESS;
 }
 
@@ -36,13 +66,19 @@ cairo_status_t CellExtents(cairo_scaled_font_t*, cairo_t*, cairo_font_extents_t*
   return CAIRO_STATUS_SUCCESS;
 }
 
-cairo_font_face_t* InvisibleFace() {
-  static cairo_font_face_t* face = [] {
-    cairo_font_face_t* f = cairo_user_font_face_create();
-    cairo_user_font_face_set_init_func(f, CellExtents);
-    cairo_user_font_face_set_render_glyph_func(f, EmptyGlyph);
-    return f;
-  }();
+cairo_font_face_t* StrokeFace(const StrokeFont& font, double width) {
+  // Widths a thousandth of a cell apart are one face.
+  static std::map<long, cairo_font_face_t*> faces;
+  const long key = std::lround(width * 1000);
+  cairo_font_face_t*& face = faces[key];
+  if (face == nullptr) {
+    face = cairo_user_font_face_create();
+    cairo_user_font_face_set_init_func(face, CellExtents);
+    cairo_user_font_face_set_render_glyph_func(face, StrokeGlyph);
+    cairo_user_font_face_set_unicode_to_glyph_func(face, CodeIsGlyph);
+    cairo_font_face_set_user_data(face, &kFaceDataKey, new FaceData{&font, static_cast<double>(key) / 1000},
+                                  [](void* data) { delete static_cast<FaceData*>(data); });
+  }
   return face;
 }
 
@@ -67,30 +103,72 @@ std::string Number(double v) {
 
 }  // namespace
 
-void AddPdfTextLayer(cairo_t* cr, const std::vector<DrawnLabel>& labels) {
+void ShowLabels(cairo_t* cr, const std::vector<DrawnLabel>& labels, const StrokeFont& font) {
   cairo_matrix_t chartToDevice;
   cairo_get_matrix(cr, &chartToDevice);
   cairo_save(cr);
-  cairo_set_font_face(cr, InvisibleFace());
-  cairo_set_source_rgb(cr, 0, 0, 0);
+  // Glyphs where the label puts them, not moved to whole pixels.
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
   for (const DrawnLabel& label : labels) {
     const cairo_matrix_t space = TextSpace(label, chartToDevice);
     cairo_set_matrix(cr, &space);
+    cairo_set_font_face(cr, StrokeFace(font, label.weight / std::sqrt(label.cellWidth * label.cellHeight)));
     cairo_matrix_t size;
     cairo_matrix_init_scale(&size, label.cellWidth, label.cellHeight);
     cairo_set_font_matrix(cr, &size);
+    const Rgb c = kPalette[static_cast<size_t>(label.colour)];
+    cairo_set_source_rgb(cr, c.r, c.g, c.b);
     cairo_move_to(cr, 0, -kBaselineInCell * label.cellHeight);
     cairo_show_text(cr, label.text.c_str());
   }
   cairo_restore(cr);
 }
 
-void AddSvgTextLayer(std::string& svg, const cairo_matrix_t& chartToDevice,
-                     const std::vector<DrawnLabel>& labels) {
+void AddSvgLabels(std::string& svg, const cairo_matrix_t& chartToDevice,
+                  const std::vector<DrawnLabel>& labels, const StrokeFont& font) {
   if (labels.empty()) return;
   const size_t end = svg.rfind("</svg>");
   if (end == std::string::npos) return;
-  std::string layer = "<g id=\"labels\" fill=\"black\" fill-opacity=\"0\" font-family=\"monospace\">\n";
+  std::string layer = "<defs>\n";
+  bool used[kLastGlyph + 1] = {};
+  for (const DrawnLabel& label : labels)
+    for (char c : label.text) used[static_cast<unsigned char>(c)] = true;
+  for (int code = kFirstGlyph + 1; code <= kLastGlyph; ++code) {
+    if (!used[code]) continue;
+    layer += "<path id=\"picpress-glyph-" + std::to_string(code) + "\" d=\"";
+    for (const GlyphSegment& g : font.glyphs[static_cast<size_t>(code)]) {
+      layer += "M" + Number(g.gx0 / 6.0) + " " + Number(-(g.gy0 - 0.5) / 9.0) + "L" + Number(g.gx1 / 6.0) +
+               " " + Number(-(g.gy1 - 0.5) / 9.0);
+    }
+    layer += "\"/>\n";
+  }
+  layer +=
+      "</defs>\n<g id=\"picpress-labels\" fill=\"none\" stroke-linecap=\"round\" "
+      "stroke-linejoin=\"round\">\n";
+  for (const DrawnLabel& label : labels) {
+    const cairo_matrix_t text = TextSpace(label, chartToDevice);
+    cairo_matrix_t cells;
+    cairo_matrix_init_scale(&cells, label.cellWidth, label.cellHeight);
+    cairo_matrix_t m;
+    cairo_matrix_multiply(&m, &cells, &text);
+    // In cell units the pen is a little wider one way than the other when the cell is not square.
+    const double width = label.weight / std::sqrt(label.cellWidth * label.cellHeight);
+    layer += "<g transform=\"matrix(" + Number(m.xx) + " " + Number(m.yx) + " " + Number(m.xy) + " " +
+             Number(m.yy) + " " + Number(m.x0) + " " + Number(m.y0) + ")\" stroke=\"" +
+             kPaletteNames[static_cast<size_t>(label.colour)] + "\" stroke-width=\"" + Number(width) + "\">";
+    for (size_t i = 0; i < label.text.size(); ++i) {
+      if (label.text[i] == ' ') continue;
+      layer += "<use xlink:href=\"#picpress-glyph-" +
+               std::to_string(static_cast<unsigned char>(label.text[i])) + "\" x=\"" + std::to_string(i) +
+               "\"/>";
+    }
+    layer += "</g>\n";
+  }
+  layer += "</g>\n<g id=\"picpress-text\" fill=\"black\" fill-opacity=\"0\" font-family=\"monospace\">\n";
   for (const DrawnLabel& label : labels) {
     const cairo_matrix_t m = TextSpace(label, chartToDevice);
     layer += "<text xml:space=\"preserve\" transform=\"matrix(" + Number(m.xx) + " " + Number(m.yx) + " " +

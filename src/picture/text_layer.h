@@ -10,12 +10,14 @@
 
 namespace picpress {
 
-// Adds a text for each label to the cairo context of a PDF (whose matrix takes chart units to
-// the page).
-void AddPdfTextLayer(cairo_t* cr, const std::vector<DrawnLabel>& labels);
+// Draws each label as text in the stroke font, in its colour, through the cairo context (whose
+// matrix takes chart units to the device): a PDF's labels are so also text to search and select.
+void ShowLabels(cairo_t* cr, const std::vector<DrawnLabel>& labels, const StrokeFont& font);
 
-// Adds a group of invisible <text> elements, one a label, before the end of cairo's SVG.
-void AddSvgTextLayer(std::string& svg, const cairo_matrix_t& chartToDevice,
-                     const std::vector<DrawnLabel>& labels);
+// Adds the labels to cairo's SVG, before its end: each glyph's strokes once, as a path in cell
+// units that every label uses in its cells, then a group of invisible <text> elements, one a
+// label.
+void AddSvgLabels(std::string& svg, const cairo_matrix_t& chartToDevice,
+                  const std::vector<DrawnLabel>& labels, const StrokeFont& font);
 
 }  // namespace picpress

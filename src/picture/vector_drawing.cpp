@@ -134,26 +134,17 @@ void VectorDrawing::Polygon(PolygonKind kind, const std::vector<RawPoint>& point
 }
 
 void VectorDrawing::Text(uint8_t position, const std::string& text) {
-  FlushLines();
   if (text.empty() || cellWidth_ == 0 || cellHeight_ == 0) return;
-  const LabelFrame f = LabelFrameOf(x_, y_, position, text.size(), cellWidth_, cellHeight_);
-  DrawnLabel label{f, cellWidth_, cellHeight_, text};
-  cairo_new_path(cr_);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const int code = GlyphCodeOf(static_cast<unsigned char>(text[i]));
-    if (code == kFirstGlyph) label.text[i] = ' ';
-    for (const GlyphSegment& s : font_.glyphs[static_cast<size_t>(code)]) {
-      double u0, v0, u1, v1;
-      CellPoint(i, s.gx0, s.gy0, cellWidth_, cellHeight_, u0, v0);
-      CellPoint(i, s.gx1, s.gy1, cellWidth_, cellHeight_, u1, v1);
-      cairo_move_to(cr_, f.originX + u0 * f.alongX + v0 * f.upX, f.originY + u0 * f.alongY + v0 * f.upY);
-      cairo_line_to(cr_, f.originX + u1 * f.alongX + v1 * f.upX, f.originY + u1 * f.alongY + v1 * f.upY);
-    }
-  }
-  SetColour(colour_);
-  // A third of the glyph's row step; font 1 (the first title's) heavier.
-  const double weight = (fontNumber_ == 1 ? 0.45 : 0.33) * std::min(cellHeight_ / 9.0, cellWidth_ / 6.0);
-  StrokeInDevice(weight);
+  DrawnLabel label{LabelFrameOf(x_, y_, position, text.size(), cellWidth_, cellHeight_),
+                   cellWidth_,
+                   cellHeight_,
+                   text,
+                   style_.mono ? 0 : colour_,
+                   0};
+  for (char& c : label.text)
+    if (GlyphCodeOf(static_cast<unsigned char>(c)) == kFirstGlyph) c = ' ';
+  // About a third of the glyph's row step; font 1 (the first title's) heavier.
+  label.weight = (fontNumber_ == 1 ? 0.5 : 0.38) * std::min(cellHeight_ / 9.0, cellWidth_ / 6.0);
   labels_.push_back(std::move(label));
 }
 

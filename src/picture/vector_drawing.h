@@ -12,12 +12,15 @@
 
 namespace picpress {
 
-// A label as drawn, for the text layer that makes it searchable.
+// A label of the chart, drawn once the lines and areas are (so that no area hides it), and
+// given again as text that can be searched.
 struct DrawnLabel {
   LabelFrame frame;
   double cellWidth;
   double cellHeight;
   std::string text;  // bytes outside 32 to 126 as blanks, as they are drawn
+  int colour;        // the palette's index; 0 in a monochrome picture
+  double weight;     // the strokes' width in chart units
 };
 
 struct VectorStyle {
@@ -42,7 +45,8 @@ class VectorDrawing {
   void TextSize(int16_t width, int16_t height);
   void Font(uint8_t font);
   void Colour(int colour);
-  // Strokes the lines still waiting; call once the reader is done.
+  // Strokes the lines still waiting; call once the reader is done. The labels are the
+  // caller's to draw, after everything else (Labels()).
   void Finish();
 
   const std::vector<DrawnLabel>& Labels() const { return labels_; }

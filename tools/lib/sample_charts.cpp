@@ -327,11 +327,69 @@ std::string TextsChart() {
   return PicFinish(std::move(pic));
 }
 
+std::string FilledBarChart() {
+  PicWriter pic = NewPicWriter();
+  // Cell sizes as 1-2-3 writes them, width and height: titles larger, ticks and legend smaller.
+  PicPen(pic, kTitlePen);
+  PicA7(pic, 0);
+  PicTextSize(pic, 120, 110);
+  TextAt(pic, 1600, 2280, kBelow, "Quarterly Sales by Region");
+  PicA7(pic, 1);
+  PicTextSize(pic, 70, 60);
+  TextAt(pic, 1600, 2130, kBelow, "thousands of dollars, 1989");
+
+  const Axes a{560, 560, 3080, 1960, 0, 500, 100};
+  PicPen(pic, kFramePen);
+  Box(pic, a.left, a.bottom, a.right, a.top);
+  for (double v = a.yMin; v <= a.yMax + 1e-9; v += a.yStep) {
+    const double y = a.Y(v);
+    Line(pic, a.left - 25, y, a.left, y);
+    TextAt(pic, a.left - 45, y, kRight, std::to_string(static_cast<int>(v)));
+  }
+  // The y axis title as 1-2-3 writes it: placed below its point, the whole turned a quarter.
+  PicTextSize(pic, 84, 72);
+  TextAt(pic, 120, (a.bottom + a.top) / 2, 0x12, "Sales");
+
+  const char* quarters[] = {"Q1", "Q2", "Q3", "Q4"};
+  const double sales[3][4] = {{210, 260, 310, 280}, {150, 190, 170, 240}, {330, 290, 410, 460}};
+  const double groupWidth = (a.right - a.left) / 4;
+  const double barWidth = 170;
+  PicTextSize(pic, 70, 60);
+  for (int q = 0; q < 4; ++q) {
+    const double centre = a.left + groupWidth * (q + 0.5);
+    Line(pic, centre, a.bottom, centre, a.bottom - 25);
+    TextAt(pic, centre, a.bottom - 45, kBelow, quarters[q]);
+  }
+  // Each bar a filled area in its range's colour, as 1-2-3 writes them (0x30, four corners).
+  for (int s = 0; s < 3; ++s) {
+    PicPen(pic, kSeriesPens[s]);
+    for (int q = 0; q < 4; ++q) {
+      const double x0 = a.left + groupWidth * (q + 0.5) + (s - 1.5) * barWidth;
+      const double y1 = a.Y(sales[s][q]);
+      PicPolyline(pic, {Pt(x0, a.bottom), Pt(x0 + barWidth, a.bottom), Pt(x0 + barWidth, y1), Pt(x0, y1)});
+    }
+  }
+  PicPen(pic, kFramePen);
+  PicTextSize(pic, 84, 72);
+  TextAt(pic, (a.left + a.right) / 2, 330, kBelow, "Quarter");
+  // The legend: boxes filled and outlined (0xD0), the range's name beside each.
+  PicTextSize(pic, 70, 60);
+  const char* names[] = {"North", "South", "West"};
+  for (int s = 0; s < 3; ++s) {
+    const double x = 800 + s * 700;
+    PicPen(pic, kSeriesPens[s]);
+    PicPolygon(pic, {Pt(x, 80), Pt(x + 110, 80), Pt(x + 110, 170), Pt(x, 170)});
+    TextAt(pic, x + 160, 125, kLeft, names[s]);
+  }
+  return PicFinish(std::move(pic));
+}
+
 std::vector<SampleChart> SampleCharts() {
   return {{"BAR.PIC", BarChart()},
           {"LINE.PIC", LineChart()},
           {"POLYGON.PIC", PolygonChart()},
-          {"TEXTS.PIC", TextsChart()}};
+          {"TEXTS.PIC", TextsChart()},
+          {"FILLED.PIC", FilledBarChart()}};
 }
 
 }  // namespace picpress::tools
