@@ -12,10 +12,14 @@ packages=(cmake g++ make clang-format pkg-config libncurses-dev libgtest-dev lib
   libcairo2-dev libpaper-dev poppler-utils tmux dpkg-dev file)
 # libcups2-dev: a printer port may be a CUPS queue; cups-daemon, cups-client and cups (its socket
 # backend): the tests run a scheduler of their own. Without recommends, which would bring avahi,
-# colord and systemd upgrades along.
-# libxml2-utils and librsvg2-bin: the tests parse and render picpress convert's SVGs with xmllint
-# and rsvg-convert, a reader that is not cairo.
-bare_packages=(libcups2-dev cups-daemon cups-client cups libxml2-utils librsvg2-bin)
+# colord and systemd upgrades along. cups-filters and ghostscript: the CUPS filter's PDF route
+# (pdftopdf, gstoraster) on a queue with a driver; lintian: the Debian package is checked with
+# it; libxml2-utils: xmllint validates the shared-mime-info file, and the tests parse picpress
+# convert's SVGs with it; librsvg2-bin: they render them with rsvg-convert, a reader that is not
+# cairo; shared-mime-info and libglib2.0-bin: a test builds a MIME database with the chart type
+# and asks gio for types.
+bare_packages=(libcups2-dev cups-daemon cups-client cups cups-filters ghostscript lintian libxml2-utils
+  librsvg2-bin shared-mime-info libglib2.0-bin)
 if [ "${1:-}" = "--fuzz" ]; then
   packages=(clang-14 libclang-rt-14-dev)
   bare_packages=()

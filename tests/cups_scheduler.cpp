@@ -42,7 +42,7 @@ std::string FindCupsProgram(const std::string& name) {
   return found;
 }
 
-PrivateCupsScheduler::PrivateCupsScheduler() {
+PrivateCupsScheduler::PrivateCupsScheduler(const SetUp& setUp) {
   const std::string cupsd = FindCupsProgram("cupsd");
   if (cupsd.empty()) {
     problem_ = "cupsd is not installed";
@@ -60,11 +60,17 @@ PrivateCupsScheduler::PrivateCupsScheduler() {
   const fs::path d = directory_;
   for (const char* sub : {"spool", "tmp", "cache", "state", "log"}) fs::create_directory(d / sub);
   const std::string socket = (d / "sock").string();
-  WriteText(d / "cups-files.conf",
-            "ServerRoot " + directory_ + "\nRequestRoot " + directory_ + "/spool\nTempDir " + directory_ +
-                "/tmp\nCacheDir " + directory_ + "/cache\nStateDir " + directory_ + "/state\nAccessLog " +
-                directory_ + "/log/access_log\nErrorLog " + directory_ + "/log/error_log\nPageLog " +
-                directory_ + "/log/page_log\nPrintcap " + directory_ + "/printcap\n");
+  std::string ownFiles;
+  if (setUp && !setUp(directory_, ownFiles)) {
+    problem_ = ownFiles;
+    return;
+  }
+  WriteText(d / "cups-files.conf", ownFiles + "ServerRoot " + directory_ + "\nRequestRoot " + directory_ +
+                                       "/spool\nTempDir " + directory_ + "/tmp\nCacheDir " + directory_ +
+                                       "/cache\nStateDir " + directory_ + "/state\nAccessLog " + directory_ +
+                                       "/log/access_log\nErrorLog " + directory_ +
+                                       "/log/error_log\nPageLog " + directory_ + "/log/page_log\nPrintcap " +
+                                       directory_ + "/printcap\n");
   WriteText(d / "cupsd.conf",
             "Listen " + socket +
                 "\nLogLevel debug\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"

@@ -5,6 +5,7 @@
 // names its socket, for this process's libcups and for the CUPS commands the tests run.
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,12 @@ struct CupsCommand {
 
 class PrivateCupsScheduler {
  public:
-  // Starts cupsd and waits (at most 10 s) until `lpstat -r` says that it is running.
-  PrivateCupsScheduler();
+  // Starts cupsd and waits (at most 10 s) until `lpstat -r` says that it is running. `setUp`,
+  // when given, is called with the scheduler's directory before cupsd starts and sets `lines`
+  // for its cups-files.conf (a ServerBin or DataDir of the test's own); false, with the
+  // problem in `lines`, when it cannot.
+  using SetUp = std::function<bool(const std::string& directory, std::string& lines)>;
+  explicit PrivateCupsScheduler(const SetUp& setUp = {});
   // Stops cupsd (SIGTERM, SIGKILL after 5 s), removes its directory and CUPS_SERVER.
   ~PrivateCupsScheduler();
   PrivateCupsScheduler(const PrivateCupsScheduler&) = delete;
