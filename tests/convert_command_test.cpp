@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <set>
+
+#include "platform/linux/system_paper.h"
 
 namespace picpress::test {
 namespace {
@@ -126,15 +131,36 @@ TEST(ConvertCommand, OptionsReachTheRecord) {
   EXPECT_EQ(ParseConvertCommand({"--dpi", "72", "a"}).options.dpi, 72);
 }
 
+// The system's paper as libpaper reads it: PAPERSIZE first, else the file PAPERCONF names (here
+// a file of the test's in place of /etc/papersize).
 TEST(ConvertCommand, TheDefaultPaperIsLetterUnlessTheSystemSaysA4) {
-  EXPECT_EQ(DefaultPaper(nullptr, ""), Paper::Letter);
-  EXPECT_EQ(DefaultPaper("a4", ""), Paper::A4);
-  EXPECT_EQ(DefaultPaper("A4", "letter\n"), Paper::A4);
-  EXPECT_EQ(DefaultPaper("letter", "a4\n"), Paper::Letter);  // the variable comes first
-  EXPECT_EQ(DefaultPaper("", "a4\n"), Paper::A4);
-  EXPECT_EQ(DefaultPaper(nullptr, "  a4  \n"), Paper::A4);
-  EXPECT_EQ(DefaultPaper(nullptr, "legal\n"), Paper::Letter);
-  EXPECT_EQ(DefaultPaper(nullptr, "a4paper\n"), Paper::Letter);
+  struct Case {
+    const char* variable;  // PAPERSIZE; null: unset
+    const char* file;      // the papersize file's text; null: no file
+    Paper expected;
+  } cases[] = {
+      {nullptr, nullptr, Paper::Letter},     {"a4", nullptr, Paper::A4},
+      {"A4", "letter\n", Paper::A4},         {"letter", "a4\n", Paper::Letter},  // the variable comes first
+      {"", "a4\n", Paper::Letter},  // set but empty: libpaper names no paper
+      {nullptr, "a4\n", Paper::A4},          {nullptr, "legal\n", Paper::Letter},
+      {nullptr, "a4paper\n", Paper::Letter},
+  };
+  const std::string file = ::testing::TempDir() + "convert_papersize";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variable ? c.variable : "(unset)") + " / " + (c.file ? c.file : "(none)"));
+    if (c.variable != nullptr) {
+      ::setenv("PAPERSIZE", c.variable, 1);
+    } else {
+      ::unsetenv("PAPERSIZE");
+    }
+    std::remove(file.c_str());
+    if (c.file != nullptr) std::ofstream(file) << c.file;
+    ::setenv("PAPERCONF", file.c_str(), 1);
+    EXPECT_EQ(DefaultPaper(ReadSystemPaperName()), c.expected);
+  }
+  ::unsetenv("PAPERSIZE");
+  ::unsetenv("PAPERCONF");
+  std::remove(file.c_str());
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 
 #include "output_file.h"
 #include "pdf_writer.h"
+#include "platform/linux/system_paper.h"
 #include "png_writer.h"
 #include "stream_decoder.h"
-#include "system_paper.h"
 #include "version.h"
 
 namespace {
@@ -220,12 +220,12 @@ bool ChooseFormat(Options& options, std::string& problem) {
 
 // The system's paper, when it is one the preview draws; letter, with a warning, for another.
 Paper SystemPaperOrLetter() {
-  SystemPaper system = ReadSystemPaper();
-  if (system.name == "a4") return Paper::A4;
-  if (system.name.empty() || system.name == "letter") return Paper::Letter;
+  const std::string system = picpress::ReadSystemPaperName();
+  if (system == "a4") return Paper::A4;
+  if (system.empty() || system == "letter") return Paper::Letter;
   std::fprintf(stderr,
                "picpress-preview: warning: the system's paper is %s, not letter or a4: letter is used\n",
-               system.name.c_str());
+               system.c_str());
   return Paper::Letter;
 }
 

@@ -19,8 +19,8 @@ std::string Lower(std::string_view text) {
 }
 
 constexpr OptionSpec kConvertOptions[] = {
-    {"output", 'o', true}, {"format", 'f', true}, {"dpi", 0, true},     {"width", 0, true},
-    {"page", 0, true},     {"size", 's', true},   {"mono", 0, false},   {"force", 0, false},
+    {"output", 'o', true}, {"format", 'f', true}, {"dpi", 0, true},   {"width", 0, true},
+    {"page", 0, true},     {"size", 's', true},   {"mono", 0, false}, {"force", 0, false},
     {"help", 'h', false},  {"version", 0, false},
 };
 
@@ -266,16 +266,8 @@ std::optional<std::string> PlanConvertJobs(const ConvertOptions& options,
   return std::nullopt;
 }
 
-Paper DefaultPaper(const char* paperSizeVariable, const std::string& etcPapersize) {
-  std::string name;
-  if (paperSizeVariable != nullptr && *paperSizeVariable != '\0') {
-    name = paperSizeVariable;
-  } else {
-    const size_t start = etcPapersize.find_first_not_of(" \t\r\n");
-    if (start != std::string::npos)
-      name = etcPapersize.substr(start, etcPapersize.find_first_of(" \t\r\n", start) - start);
-  }
-  return Lower(name) == "a4" ? Paper::A4 : Paper::Letter;
+Paper DefaultPaper(const std::string& systemPaper) {
+  return Lower(systemPaper) == "a4" ? Paper::A4 : Paper::Letter;
 }
 
 std::string ConvertUsageLine() {

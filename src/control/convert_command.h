@@ -57,10 +57,9 @@ PictureFormat FormatOfName(const std::string& name);
 // "svg", "pdf", "png".
 const char* ExtensionOf(PictureFormat format);
 
-// The paper of the system: A4 when PAPERSIZE, or else the first word of /etc/papersize, says
-// a4; letter otherwise. `paperSizeVariable` is PAPERSIZE (null when unset), `etcPapersize` the
-// file's text ("" when it is missing).
-Paper DefaultPaper(const char* paperSizeVariable, const std::string& etcPapersize);
+// The sheet for the system's paper as libpaper names it: A4 for a4, letter for anything else
+// (the two sheets convert lays a chart on).
+Paper DefaultPaper(const std::string& systemPaper);
 
 std::string ConvertUsageLine();
 std::string ConvertHelpText();

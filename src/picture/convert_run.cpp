@@ -10,6 +10,7 @@
 #include "picture/picture.h"
 #include "platform/linux/files.h"
 #include "platform/linux/picture_files.h"
+#include "platform/linux/system_paper.h"
 #include "render/pic_reader.h"
 
 namespace picpress {
@@ -64,8 +65,7 @@ int RunConvert(const std::vector<std::string>& args) {
   request.sized = options.sizeGiven;
   request.plot = options.plot;
   request.page = options.page;
-  if (options.sizeGiven && request.page == Paper::None)
-    request.page = DefaultPaper(std::getenv("PAPERSIZE"), LinuxReadWholeFile("/etc/papersize"));
+  if (options.sizeGiven && request.page == Paper::None) request.page = DefaultPaper(ReadSystemPaperName());
 
   PictureWorkshop workshop;
   int status = 0;
