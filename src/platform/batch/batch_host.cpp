@@ -178,7 +178,8 @@ class BatchHost : public LinuxHost {
   // A chart's open waits for a FIFO's writer, as cat's does; that wait and the reads of a
   // silent pipe end on a signal.
   std::unique_ptr<InputFile> OpenInputFile(const std::string& path, OsError& error) override {
-    std::unique_ptr<InputFile> file = LinuxOpenChartInput(path, WakeDescriptor(), error);
+    std::unique_ptr<InputFile> file = LinuxOpenChartInput(
+        path, [this] { return WakeDescriptor(); }, error);
     TakeSignal();
     if (!file || signals_ == nullptr) return file;
     return EndingOnSignal(std::move(file), *signals_);

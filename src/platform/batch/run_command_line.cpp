@@ -29,17 +29,22 @@ int WrongCommand(MessageStream& messages, const std::string& error) {
   return kExitWrongCommand;
 }
 
-// A network printer's lookup and connection give up once `wake` is readable.
-std::unique_ptr<Destination> OpenDestination(const PrintOptions& options, int wake, OsError& error) {
+// A network printer's lookup and connection give up once an ending signal comes. The signals'
+// wake pipe is asked for only there: a file or standard output never waits, and is spared it.
+std::unique_ptr<Destination> OpenDestination(const PrintOptions& options, const BatchSignals& signals,
+                                             OsError& error) {
   NetworkReach reach;
-  reach.interruption.wake = wake;
   switch (options.destination) {
     case DestinationKind::File:
       // A printer is always added to: --append changes nothing there.
-      if (NamesPrinter(options.outputPath)) return OpenPrinterDestination(options.outputPath, error, reach);
+      if (NamesPrinter(options.outputPath)) {
+        reach.interruption.wake = signals.WakeDescriptor();
+        return OpenPrinterDestination(options.outputPath, error, reach);
+      }
       return OpenFileDestination(options.outputPath, options.append, error);
     case DestinationKind::Port: {
       LinuxPrinterPorts ports = LinuxPrinterPorts::FromEnvironment();
+      reach.interruption.wake = signals.WakeDescriptor();
       ports.CutShortBy(reach.interruption);
       return OpenPortDestination(ports, options.port, error);
     }
@@ -103,7 +108,7 @@ int RunPrint(const PrintOptions& options) {
   }
   BatchSignals signals;
   OsError error;
-  std::unique_ptr<Destination> destination = OpenDestination(options, signals.WakeDescriptor(), error);
+  std::unique_ptr<Destination> destination = OpenDestination(options, signals, error);
   // The port check may take its time (a network printer's bound): a signal that came during it
   // ends the command with its code, whatever the check found.
   if (signals.EndSignal() != 0) return 128 + signals.EndSignal();

@@ -133,7 +133,8 @@ std::unique_ptr<InputFile> LinuxOpenInputFile(const std::string& path, OsError& 
   return std::make_unique<LinuxInputFile>(fd);
 }
 
-std::unique_ptr<InputFile> LinuxOpenChartInput(const std::string& path, int wake, OsError& error) {
+std::unique_ptr<InputFile> LinuxOpenChartInput(const std::string& path, const std::function<int()>& waker,
+                                               OsError& error) {
   // Non-blocking, so that the open itself never waits; the wait for a FIFO's writer is the
   // poll below, which the wake descriptor can end.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -142,9 +143,11 @@ std::unique_ptr<InputFile> LinuxOpenChartInput(const std::string& path, int wake
     return nullptr;
   }
   if (IsRegular(fd)) {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK is the only flag of the open that F_SETFL changes, so none is read first.
+    ::fcntl(fd, F_SETFL, 0);
     return std::make_unique<LinuxInputFile>(fd);
   }
+  const int wake = waker();
   // A FIFO opened for reading without a writer reads as ended at once. Linux's poll reports it
   // readable only once a writer has come (with bytes, or gone again: the end), which is the
   // moment a blocking open would have returned.

@@ -2,6 +2,7 @@
 // Files and directories on Linux: listing a directory, opening a file for reading (as the
 // dialogue does, or as a command-line chart that a signal can interrupt), and reading a small
 // file whole.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,9 +19,11 @@ bool LinuxListDirectory(const std::string& path, std::vector<DirectoryEntry>& en
 std::unique_ptr<InputFile> LinuxOpenInputFile(const std::string& path, OsError& error);
 
 // Opens `path` for reading as cat does: a FIFO's open waits for its writer. That wait, and
-// every read of a pipe or device that waits for bytes, also watches `wake` (readable once the
-// run should end): it then ends with the error EINTR. A regular file reads as it always does.
-std::unique_ptr<InputFile> LinuxOpenChartInput(const std::string& path, int wake, OsError& error);
+// every read of a pipe or device that waits for bytes, also watches the descriptor `wake` gives
+// (readable once the run should end): it then ends with the error EINTR. A regular file reads as
+// it always does, and `wake` is not asked.
+std::unique_ptr<InputFile> LinuxOpenChartInput(const std::string& path, const std::function<int()>& wake,
+                                               OsError& error);
 
 // Standard input as a file to read; it reads a copy of descriptor 0, which stays open. With a
 // `wake` descriptor (not -1), a read that waits for bytes ends with EINTR once it is readable.
