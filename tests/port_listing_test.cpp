@@ -3,7 +3,10 @@
 #include "platform/linux/port_listing.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/linux/shown_name.h"
@@ -104,15 +107,57 @@ TEST(PortListing, TheStateIsWhatThePortCheckSees) {
   EXPECT_EQ(ports.ListedPorts(), (std::vector<char>{'1', '2', '3', '4', '7', 'x'}));
 }
 
+// Gives up, for good, the two capabilities that let root pass permission bits: access() checks
+// against the permitted set, so the effective set alone is not enough.
+bool DropFilePermissionOverride() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+    data[cap / 32].effective &= ~(1u << (cap % 32));
+    data[cap / 32].permitted &= ~(1u << (cap % 32));
+  }
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// The port's state and note as a process held to the permission bits sees them: root (as CI
+// runs) asks in a child that has given up its override.
+std::string InspectHeldToPermissions(const LinuxPrinterPorts& ports, char port) {
+  auto line = [&] {
+    const PortCondition c = ports.Inspect(port);
+    return std::string(c.state == PortState::Ready ? "ready" : "not ready") + ": " + c.note;
+  };
+  if (::geteuid() != 0) return line();
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string out = DropFilePermissionOverride() ? line() : "no capset";
+    const bool written = ::write(fds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "child failed: " + out;
+  return out;
+}
+
 TEST(PortListing, AFileThatCannotBeWrittenPassesTheCheckWithANote) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
   TempDir dir;
   const std::string file = dir.Write("read-only.prn", "").string();
   ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
   LinuxPrinterPorts ports({{'1', file}});
-  const PortCondition condition = ports.Inspect('1');
-  EXPECT_EQ(condition.state, PortState::Ready);
-  EXPECT_EQ(condition.note, "cannot be written: Permission denied");
+  EXPECT_EQ(InspectHeldToPermissions(ports, '1'), "ready: cannot be written: Permission denied");
+  // The same file once it may be written has no note.
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  EXPECT_EQ(InspectHeldToPermissions(ports, '1'), "ready: ");
 }
 
 TEST(PortListing, TheListingHasEveryListedPort) {
