@@ -67,7 +67,7 @@ constexpr OptionSpec kPrintOptions[] = {
     {"printer", 'p', true}, {"resolution", 'r', true}, {"size", 's', true},    {"eject", 0, false},
     {"no-eject", 0, false}, {"output", 'o', true},     {"append", 'a', false}, {"port", 0, true},
     {"quiet", 'q', false},  {"verbose", 'v', false},   {"help", 'h', false},   {"version", 0, false},
-    {"copies", 0, true},    {"title", 0, true},     {"force", 0, false},
+    {"copies", 0, true},    {"title", 0, true},        {"force", 0, false},
 };
 
 // What `picpress ports` and the program itself take besides their words.
