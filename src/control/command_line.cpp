@@ -12,13 +12,6 @@
 namespace picpress {
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
-
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -92,18 +85,12 @@ std::optional<std::string> Apply(const OptionSpec& spec, const std::string& valu
                                  Given& given) {
   const std::string_view name = spec.longName;
   if (name == "printer") {
-    const std::string v = Lower(value);
-    if (v == "laserjet") {
-      options.printer = PrinterChoice::LaserJet;
-    } else if (v == "fx") {
-      options.printer = PrinterChoice::Fx;
-    } else if (v == "lq") {
-      options.printer = PrinterChoice::Lq;
-    } else {
-      return "--printer wants laserjet, fx or lq, not '" + value + "'";
-    }
+    const std::optional<PrinterChoice> printer = ChoiceOf<PrinterChoice>(
+        value, {{"laserjet", PrinterChoice::LaserJet}, {"fx", PrinterChoice::Fx}, {"lq", PrinterChoice::Lq}});
+    if (!printer) return "--printer wants laserjet, fx or lq, not '" + value + "'";
+    options.printer = *printer;
   } else if (name == "resolution") {
-    const std::string v = Lower(value);
+    const std::string v = LowerCase(value);
     if (v != "hi" && v != "lo") return "--resolution wants hi or lo, not '" + value + "'";
     options.loRes = v == "lo";
     given.resolution = true;
@@ -190,7 +177,7 @@ Command ParsePrint(const std::vector<std::string>& args) {
 }  // namespace
 
 bool ParsePlotSize(const std::string& text, PlotSize& plot) {
-  const std::string lower = Lower(Trimmed(text));
+  const std::string lower = LowerCase(Trimmed(text));
   if (lower == "half") {
     plot = kHalfPlotSize;
     return true;
@@ -211,7 +198,7 @@ bool ParsePlotSize(const std::string& text, PlotSize& plot) {
   }
   read.ROTATE = "N";
   if (parts.size() == 5) {
-    const std::string rotate = Lower(Trimmed(parts[4]));
+    const std::string rotate = LowerCase(Trimmed(parts[4]));
     if (rotate == "y") {
       read.ROTATE = "Y";
     } else if (!rotate.empty() && rotate != "n") {

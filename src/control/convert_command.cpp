@@ -11,13 +11,6 @@
 namespace picpress {
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
-
 constexpr OptionSpec kConvertOptions[] = {
     {"output", 'o', true}, {"format", 'f', true}, {"dpi", 0, true},   {"width", 0, true},
     {"page", 0, true},     {"size", 's', true},   {"mono", 0, false}, {"force", 0, false},
@@ -44,6 +37,12 @@ struct Given {
   bool width = false;
 };
 
+// A format by its name, as --format and an output's extension give it.
+std::optional<PictureFormat> FormatNamed(std::string_view word) {
+  return ChoiceOf<PictureFormat>(
+      word, {{"svg", PictureFormat::Svg}, {"pdf", PictureFormat::Pdf}, {"png", PictureFormat::Png}});
+}
+
 std::optional<std::string> Apply(const OptionSpec& rule, const std::string& value, ConvertOptions& options,
                                  Given& given) {
   const std::string_view name = rule.longName;
@@ -52,16 +51,9 @@ std::optional<std::string> Apply(const OptionSpec& rule, const std::string& valu
     options.outputGiven = true;
     options.output = value;
   } else if (name == "format") {
-    const std::string v = Lower(value);
-    if (v == "svg") {
-      options.format = PictureFormat::Svg;
-    } else if (v == "pdf") {
-      options.format = PictureFormat::Pdf;
-    } else if (v == "png") {
-      options.format = PictureFormat::Png;
-    } else {
-      return "--format wants svg, pdf or png, not '" + value + "'";
-    }
+    const std::optional<PictureFormat> format = FormatNamed(value);
+    if (!format) return "--format wants svg, pdf or png, not '" + value + "'";
+    options.format = *format;
   } else if (name == "dpi") {
     const std::optional<int> dpi = Count(value, kMostDpi);
     if (!dpi)
@@ -76,14 +68,9 @@ std::optional<std::string> Apply(const OptionSpec& rule, const std::string& valu
     options.width = *width;
     given.width = true;
   } else if (name == "page") {
-    const std::string v = Lower(value);
-    if (v == "letter") {
-      options.page = Paper::Letter;
-    } else if (v == "a4") {
-      options.page = Paper::A4;
-    } else {
-      return "--page wants letter or a4, not '" + value + "'";
-    }
+    const std::optional<Paper> page = ChoiceOf<Paper>(value, {{"letter", Paper::Letter}, {"a4", Paper::A4}});
+    if (!page) return "--page wants letter or a4, not '" + value + "'";
+    options.page = *page;
   } else if (name == "size") {
     if (!ParsePlotSize(value, options.plot))
       return "--size wants half, full or TM,LM,W,H[,Y|N] in inches, not '" + value + "'";
@@ -162,11 +149,7 @@ PictureFormat FormatOfName(const std::string& name) {
   const size_t slash = name.find_last_of('/');
   const size_t dot = name.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return PictureFormat::None;
-  const std::string extension = Lower(name.substr(dot + 1));
-  if (extension == "svg") return PictureFormat::Svg;
-  if (extension == "pdf") return PictureFormat::Pdf;
-  if (extension == "png") return PictureFormat::Png;
-  return PictureFormat::None;
+  return FormatNamed(name.substr(dot + 1)).value_or(PictureFormat::None);
 }
 
 const char* ExtensionOf(PictureFormat format) {
@@ -267,7 +250,7 @@ std::optional<std::string> PlanConvertJobs(const ConvertOptions& options,
 }
 
 Paper DefaultPaper(const std::string& systemPaper) {
-  return Lower(systemPaper) == "a4" ? Paper::A4 : Paper::Letter;
+  return LowerCase(systemPaper) == "a4" ? Paper::A4 : Paper::Letter;
 }
 
 std::string ConvertUsageLine() {

@@ -1,5 +1,7 @@
 #include "control/option_parser.h"
 
+#include <cctype>
+
 namespace picpress {
 namespace {
 
@@ -96,6 +98,12 @@ ParsedOptions ParseOptions(std::span<const OptionSpec> table, const std::vector<
     }
   }
   return parsed;
+}
+
+std::string LowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
 }
 
 }  // namespace picpress

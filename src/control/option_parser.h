@@ -5,9 +5,12 @@
 // after '=' or in the next word (--out=FILE, --output FILE), operands anywhere among the options,
 // "-" an operand, and "--" ending the options. A pure function: words in, a record out.
 #include <cstddef>
+#include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace picpress {
@@ -45,5 +48,18 @@ struct ParsedOptions {
 // has it; a short one's is as given ("-x").
 ParsedOptions ParseOptions(std::span<const OptionSpec> table, const std::vector<std::string>& words,
                            size_t first = 0);
+
+// The text in lower case (ASCII): option words are taken in any case.
+std::string LowerCase(std::string_view text);
+
+// What an option's word chooses among `choices`, in any case; nothing for another word.
+template <typename T>
+std::optional<T> ChoiceOf(std::string_view word,
+                          std::initializer_list<std::pair<std::string_view, T>> choices) {
+  const std::string lower = LowerCase(word);
+  for (const auto& [name, value] : choices)
+    if (name == lower) return value;
+  return std::nullopt;
+}
 
 }  // namespace picpress

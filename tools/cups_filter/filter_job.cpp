@@ -7,14 +7,10 @@
 #include <sstream>
 
 #include "control/command_line.h"
+#include "control/option_parser.h"
 
 namespace picpress::cupsfilter {
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string Trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r");
@@ -31,7 +27,7 @@ std::string Setting(const FilterJob& job, const QueueDriver& driver, const std::
 
 // The paper a page-size name means, as CUPS and PPDs spell letter and A4; "" for any other.
 std::string PaperOf(const std::string& name) {
-  const std::string lower = Lower(Trimmed(name));
+  const std::string lower = LowerCase(Trimmed(name));
   if (lower == "letter" || lower == "na_letter_8.5x11in" || lower == "us letter") return "letter";
   if (lower == "a4" || lower == "iso_a4_210x297mm") return "a4";
   return "";
@@ -72,7 +68,7 @@ bool JobSize(const FilterJob& job, const QueueDriver& driver, const std::string&
     size = it->second;
     return true;
   }
-  const std::string choice = Lower(Setting(job, driver, "PicpressSize"));
+  const std::string choice = LowerCase(Setting(job, driver, "PicpressSize"));
   if (choice.empty()) {
     size = fallback;
   } else if (choice == "half" || choice == "full") {
@@ -86,7 +82,7 @@ bool JobSize(const FilterJob& job, const QueueDriver& driver, const std::string&
 
 bool Monochrome(const FilterJob& job, const QueueDriver& driver) {
   if (auto it = job.options.find("print-color-mode"); it != job.options.end()) {
-    const std::string mode = Lower(it->second);
+    const std::string mode = LowerCase(it->second);
     return mode == "monochrome" || mode == "process-monochrome" || mode == "bi-level";
   }
   return !driver.colour;
@@ -115,7 +111,7 @@ QueueDriver ReadQueueDriver(const std::string& ppdText) {
         value = value.substr(1, value.size() - 2);
       if (value == "laserjet" || value == "fx" || value == "lq") driver.printer = value;
     } else if (line.rfind("*ColorDevice:", 0) == 0) {
-      driver.colour = Lower(Trimmed(line.substr(std::strlen("*ColorDevice:")))) != "false";
+      driver.colour = LowerCase(Trimmed(line.substr(std::strlen("*ColorDevice:")))) != "false";
     } else if (line.rfind("*Default", 0) == 0) {
       const size_t colon = line.find(':');
       if (colon == std::string::npos) continue;
@@ -150,7 +146,7 @@ FilterPlan PlanFilterJob(const FilterJob& job, const QueueDriver& driver) {
   if (!JobSize(job, driver, "half", size, plan.error)) return plan;
   plan.argv = {"print", "--quiet", "--printer", driver.printer};
   if (driver.printer != "lq") {
-    const std::string resolution = Lower(Setting(job, driver, "PicpressResolution"));
+    const std::string resolution = LowerCase(Setting(job, driver, "PicpressResolution"));
     if (resolution == "lores") {
       plan.argv.push_back("--resolution=lo");
     } else if (resolution == "hires" || resolution.empty()) {
@@ -161,7 +157,7 @@ FilterPlan PlanFilterJob(const FilterJob& job, const QueueDriver& driver) {
     }
   }
   plan.argv.push_back("--size=" + size);
-  const std::string eject = Lower(Setting(job, driver, "PicpressEject"));
+  const std::string eject = LowerCase(Setting(job, driver, "PicpressEject"));
   if (eject == "true" || eject.empty()) {
     plan.argv.push_back("--eject");
   } else if (eject == "false") {
