@@ -9,9 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "ccitt_g4.h"
@@ -82,13 +80,9 @@ void CopyDots(const PageBitmap& page, unsigned char* alpha, int stride) {
 
 // The dots in Group 4 fax coding as the image's PDF form: cairo writes the coded dots as the
 // stencil's stream instead of deflating the pixels, which is many times faster and smaller
-// for a 1-bit page. cairo owns the bytes from here on and frees them with the surface. A page
-// libtiff cannot code is left to cairo to deflate: the same dots, only slower and larger.
+// for a 1-bit page. cairo owns the bytes from here on and frees them with the surface.
 cairo_status_t AttachGroup4(cairo_surface_t* dots, const PageBitmap& page) {
-  std::string error;
-  std::optional<std::vector<uint8_t>> group4 = EncodeGroup4(page, error);
-  if (!group4) return CAIRO_STATUS_SUCCESS;
-  auto* coded = new std::vector<uint8_t>(std::move(*group4));
+  auto* coded = new std::vector<uint8_t>(EncodeGroup4(page));
   auto freeCoded = [](void* data) { delete static_cast<std::vector<uint8_t>*>(data); };
   cairo_status_t status = cairo_surface_set_mime_data(dots, CAIRO_MIME_TYPE_CCITT_FAX, coded->data(),
                                                       coded->size(), freeCoded, coded);
