@@ -17,9 +17,10 @@ packages=(cmake g++ make clang-format pkg-config libncurses-dev libgtest-dev lib
 # it; libxml2-utils: xmllint validates the shared-mime-info file, and the tests parse picpress
 # convert's SVGs with it; librsvg2-bin: they render them with rsvg-convert, a reader that is not
 # cairo; shared-mime-info and libglib2.0-bin: a test builds a MIME database with the chart type
-# and asks gio for types.
+# and asks gio for types. libtiff-dev: the tests hold picpress-preview's Group 4 fax coder to
+# libtiff's.
 bare_packages=(libcups2-dev cups-daemon cups-client cups cups-filters ghostscript lintian libxml2-utils
-  librsvg2-bin shared-mime-info libglib2.0-bin)
+  librsvg2-bin shared-mime-info libglib2.0-bin libtiff-dev)
 if [ "${1:-}" = "--fuzz" ]; then
   packages=(clang-14 libclang-rt-14-dev)
   bare_packages=()
