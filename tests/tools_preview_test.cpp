@@ -501,8 +501,9 @@ TEST(PreviewProgram, AReplacedFileKeepsItsModeAndALinkStays) {
   EXPECT_TRUE(test::ReadWholeFile(target).starts_with("\x89PNG"));
 }
 
-// The counting pass keeps nothing of a page but its bitmap: ten million rows of ESC *b0W on one
-// page once took 700 MB; a million now take the stream's own size more than one row does.
+// The counting pass keeps nothing of a page but its bitmap, and the stream is read in place:
+// ten million rows of ESC *b0W on one page once took 700 MB, then the stream's own size more
+// than one row; a million now take no more than one row does.
 TEST(PreviewProgram, AStreamOfEmptyRowsTakesTheMemoryOfItsPage) {
   test::TempDir dir;
   std::string rows = "\n" + ESC + "*t300R" + ESC + "*r1A";
@@ -524,9 +525,114 @@ TEST(PreviewProgram, AStreamOfEmptyRowsTakesTheMemoryOfItsPage) {
         << large.out;
     const long streamKb = static_cast<long>(rows.size() / 1024);
     EXPECT_GT(small.maxRssKb, 0);
-    EXPECT_LT(large.maxRssKb, small.maxRssKb + streamKb + 4 * 1024)
+    EXPECT_LT(large.maxRssKb, small.maxRssKb + 4 * 1024)
         << "one row: " << small.maxRssKb << " kB, the stream " << streamKb << " kB";
   }
+}
+
+// A stream written to a file in large writes, as fast as the disk takes it: head, count times
+// the five bytes of unit, tail.
+fs::path WriteRepeated(const test::TempDir& dir, const std::string& name, const std::string& head,
+                       const std::string& unit, size_t count, const std::string& tail) {
+  const fs::path path = dir.path() / name;
+  std::ofstream file(path, std::ios::binary);
+  file << head;
+  const size_t perBlock = 200'000;
+  std::string block;
+  for (size_t i = 0; i < perBlock; ++i) block += unit;
+  for (size_t written = 0; written < count; written += perBlock)
+    file.write(block.data(), static_cast<std::streamsize>(std::min(perBlock, count - written) * unit.size()));
+  file << tail;
+  EXPECT_TRUE(file.good()) << path;
+  return path;
+}
+
+// count rows of ESC *b0W on one page.
+fs::path WriteEmptyRows(const test::TempDir& dir, const std::string& name, size_t count) {
+  return WriteRepeated(dir, name, "\n" + ESC + "*t300R" + ESC + "*r1A", ESC + "*b0W", count, ESC + "*rB\f");
+}
+
+// A 75-dpi row, count cursor moves that move nothing, then a 300-dpi row of one dot: a page
+// drawn one pixel per dot starts over on the finer grid when it meets that row.
+fs::path WriteFinerAtTheEnd(const test::TempDir& dir, const std::string& name, size_t count) {
+  return WriteRepeated(dir, name, "\n" + ESC + "*t75R" + ESC + "*r1A" + ESC + "*b0W" + ESC + "*rB",
+                       ESC + "&a0C", count, ESC + "*t300R" + ESC + "*r1A" + ESC + "*b1W\x80" + ESC + "*rB\f");
+}
+
+// Some hundred MB of stream, many times a page's size, take the memory of the page: the stream
+// is read in place and what the decoding has read is let go as it goes, in both passes, from a
+// file and from a pipe (which is first copied to a temporary file), and also when the page
+// starts over on a finer grid part of the way.
+TEST(PreviewProgram, AStreamMuchLargerThanAPageTakesTheMemoryOfThePage) {
+#ifdef PICPRESS_UNDER_ASAN
+  const size_t rows = 10'000'000;  // 50 MB: a sanitized decoder is slow
+#else
+  const size_t rows = 40'000'000;  // 200 MB
+#endif
+  test::TempDir dir;
+  ChildLimits measured;
+  measured.noSanitizerQuarantine = true;
+  measured.env["PAPERSIZE"] = "letter";
+  const fs::path one = WriteEmptyRows(dir, "one.prn", 1);
+  struct Case {
+    const char* what;
+    bool finer;
+    bool piped;
+    const char* out;
+    const char* page;  // the page line the run shows
+  };
+  const Case cases[] = {
+      {"from a file", false, false, "p.png",
+       "page 1, PCL, 2550 x 3300 dots at 300 x 300 dpi, 0 dots printed"},
+      {"from a pipe", false, true, "p.png", "page 1, PCL, 2550 x 3300 dots at 300 x 300 dpi, 0 dots printed"},
+      {"started over", true, false, "p.pdf",
+       "page 1, PCL, 2550 x 3300 dots at 300 x 300 dpi, 1 dots printed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = dir.path() / c.out;
+    const fs::path large =
+        c.finer ? WriteFinerAtTheEnd(dir, "large.prn", rows / 4) : WriteEmptyRows(dir, "large.prn", rows);
+    const std::string preview = PICPRESS_PREVIEW_BINARY;
+    ProgramRun small = test::RunProgram(dir, {preview, one.string(), out.string()}, measured);
+    ProgramRun run = c.piped ? test::RunProgram(dir,
+                                                {"/bin/sh", "-c",
+                                                 "cat '" + large.string() + "' | exec '" + preview + "' - '" +
+                                                     out.string() + "'"},
+                                                measured)
+                             : test::RunProgram(dir, {preview, large.string(), out.string()}, measured);
+    const long streamKb = static_cast<long>(fs::file_size(large) / 1024);
+    fs::remove(large);
+    ASSERT_EQ(small.exitCode, 0) << small.err;
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(c.page), std::string::npos) << run.out;
+    EXPECT_GT(small.maxRssKb, 0);
+    EXPECT_LT(run.maxRssKb, small.maxRssKb + 4 * 1024)
+        << "one row: " << small.maxRssKb << " kB, the stream " << streamKb << " kB";
+  }
+}
+
+// A pipe is copied to a temporary file in TMPDIR; a copy that cannot be written is a message
+// that names the place, and no page is written.
+TEST(PreviewProgram, AStreamThatCannotBeCopiedSaysWhere) {
+  test::TempDir dir;
+  const fs::path stream = WriteEmptyRows(dir, "rows.prn", 100'000);
+  ChildLimits limited;
+  limited.fileSize = 100'000;
+  limited.env["TMPDIR"] = dir.path().string();
+  const fs::path out = dir.path() / "p.png";
+  ProgramRun run = test::RunProgram(dir,
+                                    {"/bin/sh", "-c",
+                                     "cat '" + stream.string() + "' | exec '" +
+                                         std::string(PICPRESS_PREVIEW_BINARY) + "' - '" + out.string() + "'"},
+                                    limited);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("picpress-preview: standard input: cannot copy it to a temporary file in " +
+                         dir.path().string() + ": File too large"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"rows.prn"}));
 }
 
 // The paper: --paper, else the system's as libpaper reads it (PAPERSIZE, then the file

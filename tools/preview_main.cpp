@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "mapped_stream.h"
 #include "output_file.h"
 #include "pdf_writer.h"
 #include "platform/linux/system_paper.h"
@@ -236,31 +237,23 @@ std::string StreamName(const char* path) {
   return path == kStandardInput ? "standard input" : path;
 }
 
-// The whole file, or all of standard input for "-"; on failure false with the system's
-// reason (a directory is one: EISDIR).
-bool ReadStream(const char* path, std::string& bytes, std::string& error) {
+// The file, or standard input for "-", mapped; on failure false with the system's reason (a
+// directory is one: EISDIR).
+bool OpenStream(const char* path, MappedStream& stream, std::string& error) {
   const bool standardInput = path == kStandardInput;
   int fd = standardInput ? STDIN_FILENO : ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = "cannot read " + StreamName(path) + ": " + std::strerror(errno);
     return false;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(static_cast<size_t>(st.st_size));
-  char chunk[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = "cannot read " + StreamName(path) + ": " + std::strerror(errno);
-      if (!standardInput) ::close(fd);
-      return false;
+  struct Closer {
+    int fd;
+    bool close;
+    ~Closer() {
+      if (close) ::close(fd);
     }
-    bytes.append(chunk, static_cast<size_t>(n));
-  }
-  if (!standardInput) ::close(fd);
-  return true;
+  } closer{fd, !standardInput};
+  return MapStream(fd, StreamName(path), stream, error);
 }
 
 // OUT.png for page 1, OUT-2.png for page 2, ...
@@ -289,6 +282,12 @@ DecodeOptions DecodingOf(const Options& options) {
                        .pclGrid = engine ? PclGrid::Engine : PclGrid::RasterDots};
 }
 
+// Decodes the stream, letting go of the bytes read as the decoding goes.
+StreamReport DecodePages(const Options& options, MappedStream& stream, const PageSink& sink) {
+  return DecodeStreamPages(stream.Bytes(), sink, DecodingOf(options),
+                           [&stream](size_t offset) { ReleaseBefore(stream, offset); });
+}
+
 // Writes the file through the writer, under a temporary name until it is complete; on any
 // failure nothing is left of it.
 struct Written {
@@ -297,29 +296,26 @@ struct Written {
 };
 
 // A PNG a page, each written as soon as it is drawn; those written before a failure stay.
-int WritePngPages(const Options& options, std::string_view bytes, StreamLanguage language,
+int WritePngPages(const Options& options, MappedStream& stream, StreamLanguage language,
                   std::string& subject) {
   std::string error;
   size_t number = 0;
-  StreamReport written = DecodeStreamPages(
-      bytes,
-      [&](const PageBitmap& decoded) {
-        ++number;
-        std::string path = PagePath(options.out, number);
-        subject = path;
-        long printed = CountDots(decoded);
-        PageBitmap squared;
-        if (!options.dots) squared = SquarePixels(decoded);
-        const PageBitmap& page = options.dots ? decoded : squared;
-        Written out;
-        if (!OpenOutput(path, out.file, error)) return false;
-        if (!WritePagePngTo(page, out.file.file, out.file.name, error)) return false;
-        if (!CommitOutput(out.file, error)) return false;
-        ReportPage(options, out.file.name, number, language, page, printed);
-        subject = StreamName(options.stream);
-        return true;
-      },
-      DecodingOf(options));
+  StreamReport written = DecodePages(options, stream, [&](const PageBitmap& decoded) {
+    ++number;
+    std::string path = PagePath(options.out, number);
+    subject = path;
+    long printed = CountDots(decoded);
+    PageBitmap squared;
+    if (!options.dots) squared = SquarePixels(decoded);
+    const PageBitmap& page = options.dots ? decoded : squared;
+    Written out;
+    if (!OpenOutput(path, out.file, error)) return false;
+    if (!WritePagePngTo(page, out.file.file, out.file.name, error)) return false;
+    if (!CommitOutput(out.file, error)) return false;
+    ReportPage(options, out.file.name, number, language, page, printed);
+    subject = StreamName(options.stream);
+    return true;
+  });
   if (!written.ok) {
     std::fprintf(stderr, "picpress-preview: %s\n", written.stopped ? error.c_str() : written.error.c_str());
     return 1;
@@ -328,7 +324,7 @@ int WritePngPages(const Options& options, std::string_view bytes, StreamLanguage
 }
 
 // One PDF, each page added to it as soon as it is drawn.
-int WritePdfPages(const Options& options, std::string_view bytes, StreamLanguage language,
+int WritePdfPages(const Options& options, MappedStream& stream, StreamLanguage language,
                   std::string& subject) {
   std::string error;
   subject = options.out;
@@ -340,15 +336,12 @@ int WritePdfPages(const Options& options, std::string_view bytes, StreamLanguage
     return 1;
   }
   size_t number = 0;
-  StreamReport written = DecodeStreamPages(
-      bytes,
-      [&](const PageBitmap& page) {
-        ++number;
-        if (!AddPdfPage(*pdf, page, error)) return false;
-        ReportPage(options, out.file.name, number, language, page, CountDots(page));
-        return true;
-      },
-      DecodingOf(options));
+  StreamReport written = DecodePages(options, stream, [&](const PageBitmap& page) {
+    ++number;
+    if (!AddPdfPage(*pdf, page, error)) return false;
+    ReportPage(options, out.file.name, number, language, page, CountDots(page));
+    return true;
+  });
   if (!written.ok) {
     pdf.reset();
     std::fprintf(stderr, "picpress-preview: %s\n", written.stopped ? error.c_str() : written.error.c_str());
@@ -368,9 +361,9 @@ int Preview(Options& options, std::string& subject) {
   subject = streamName;
   if (!options.paper) options.paper = SystemPaperOrLetter();
   options.pictureOnStandardOutput = IsStandardOutput(options.out);
-  std::string bytes;
+  MappedStream stream;
   std::string error;
-  if (!ReadStream(options.stream, bytes, error)) {
+  if (!OpenStream(options.stream, stream, error)) {
     std::fprintf(stderr, "picpress-preview: %s\n", error.c_str());
     return 1;
   }
@@ -378,9 +371,8 @@ int Preview(Options& options, std::string& subject) {
   // First the whole stream is decoded without writing: a stream that fails half-way or
   // has too many pages leaves no file behind.
   size_t counted = 0;
-  StreamReport check = DecodeStreamPages(
-      bytes, [&counted, &options](const PageBitmap&) { return ++counted <= options.maxPages; },
-      DecodingOf(options));
+  StreamReport check = DecodePages(
+      options, stream, [&counted, &options](const PageBitmap&) { return ++counted <= options.maxPages; });
   if (check.stopped) {
     std::fprintf(
         stderr,
@@ -402,8 +394,8 @@ int Preview(Options& options, std::string& subject) {
                  streamName.c_str(), check.pageCount);
     return 1;
   }
-  if (options.format == Format::Pdf) return WritePdfPages(options, bytes, check.language, subject);
-  return WritePngPages(options, bytes, check.language, subject);
+  if (options.format == Format::Pdf) return WritePdfPages(options, stream, check.language, subject);
+  return WritePngPages(options, stream, check.language, subject);
 }
 
 // 0 when what went to standard output got there; 1 with a message when it did not (a full

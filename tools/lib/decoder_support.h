@@ -53,9 +53,14 @@ struct Reader {
 // the dots that fell off the pages and what they fell off, the first error, whether the sink
 // asked to stop.
 struct PageOutput {
-  explicit PageOutput(const PageSink& to) : sink(to) {}
+  PageOutput(const PageSink& to, const PassedOffset& told) : sink(to), passed(told) {}
+
+  // How many bytes the decoding reads between two reports of its offset.
+  static constexpr size_t kPassedEvery = size_t{1} << 20;
 
   const PageSink& sink;
+  const PassedOffset& passed;
+  size_t nextPassed = 0;  // the offset at which the next report is due
   size_t count = 0;
   long clippedDots = 0;
   std::string clipArea = "the paper";  // where the dots must lie to be printed
@@ -68,6 +73,16 @@ struct PageOutput {
     if (!sink(page)) stopped = true;
     return !stopped;
   }
+
+  // Reports the offset the decoding has reached, once every kPassedEvery bytes.
+  void Passed(size_t offset) {
+    if (offset < nextPassed || !passed) return;
+    passed(offset);
+    nextPassed = offset + kPassedEvery;
+  }
+
+  // The decoding goes back to an earlier offset: the next report is due at once.
+  void Rewound() { nextPassed = 0; }
 };
 
 inline std::string ClipWarning(long clipped, const std::string& area) {

@@ -138,6 +138,7 @@ void DecodeEpson(std::string_view bytes, bool lq, Paper paper, PageOutput& out) 
   s.page = BlankPage(size.width, size.height, grid.dpiX, grid.dpiY);
   s.next = s.page;
   while (!r.AtEnd()) {
+    out.Passed(r.pos);
     size_t at = r.pos;
     unsigned char b = r.Next();
     if (b == kFf) {

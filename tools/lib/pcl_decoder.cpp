@@ -308,6 +308,7 @@ void DecodePcl(std::string_view bytes, const DecodeOptions& options, PageOutput&
   s.rasterLeft = logicalLeft;
   page.startState = s;
   while (!r.AtEnd()) {
+    out.Passed(r.pos);
     size_t at = r.pos;
     unsigned char b = r.Next();
     if (b == kEsc) {
@@ -318,6 +319,7 @@ void DecodePcl(std::string_view bytes, const DecodeOptions& options, PageOutput&
         s = page.startState;
         out.clippedDots = page.startClipped;
         page.gridDpi = 0;
+        out.Rewound();
       }
       continue;
     }

@@ -1,5 +1,7 @@
 #include "stream_decoder.h"
 
+#include <algorithm>
+
 #include "decoder_support.h"
 
 namespace picpress::tools {
@@ -42,9 +44,30 @@ PaperInches PaperSize(Paper paper) {
   return {8.5, 11.0};
 }
 
-StreamReport DecodeStreamPages(std::string_view bytes, const PageSink& sink, const DecodeOptions& options) {
-  StreamLanguage language = DetectLanguage(bytes);
-  decoder::PageOutput out(sink);
+namespace {
+
+// The language, as DetectLanguage finds it, searching for the first escape a part at a time
+// so that what comes before it is reported passed as it is searched.
+StreamLanguage DetectLanguageReporting(std::string_view bytes, decoder::PageOutput& out) {
+  const char esc = static_cast<char>(kEsc);
+  size_t from = 0;
+  while (from < bytes.size()) {
+    out.Passed(from);
+    const size_t part = std::min(bytes.size() - from, decoder::PageOutput::kPassedEvery);
+    if (bytes.substr(from, part).find(esc) != std::string_view::npos)
+      return DetectLanguage(bytes.substr(from));
+    from += part;
+  }
+  return StreamLanguage::Unknown;
+}
+
+}  // namespace
+
+StreamReport DecodeStreamPages(std::string_view bytes, const PageSink& sink, const DecodeOptions& options,
+                               const PassedOffset& passed) {
+  decoder::PageOutput out(sink, passed);
+  StreamLanguage language = DetectLanguageReporting(bytes, out);
+  out.Rewound();
   switch (language) {
     case StreamLanguage::Pcl:
       decoder::DecodePcl(bytes, options, out);

@@ -40,6 +40,11 @@ PaperInches PaperSize(Paper paper);
 //   Epson LQ: 180 x 180 dpi (the ESC * 39 column grid and the pin pitch).
 enum class PclGrid { RasterDots, Engine };
 
+// Told now and then (about every MB) how far the decoding has read, so that a caller holding
+// a large stream can let go of the bytes behind it. An offset smaller than the last one told
+// means the decoding went back (a page started over on a finer grid, or a new decoding).
+using PassedOffset = std::function<void(size_t offset)>;
+
 struct DecodeOptions {
   Paper paper = Paper::Letter;
   PclGrid pclGrid = PclGrid::RasterDots;
@@ -77,9 +82,9 @@ StreamLanguage DetectLanguage(std::string_view bytes);
 // passing the end of the form. The bytes after the last page break make one more page only
 // if there are any. Any byte or command the language does not define, or a command whose data
 // the stream cuts short, makes the result not ok; the pages before it have been handed to the
-// sink by then.
+// sink by then. passed, when given, is told how far the decoding has read.
 StreamReport DecodeStreamPages(std::string_view bytes, const PageSink& sink,
-                               const DecodeOptions& options = {});
+                               const DecodeOptions& options = {}, const PassedOffset& passed = {});
 
 // The same, keeping every page: for small streams (a 300-dpi page is 1 MB).
 DecodedStream DecodeStream(std::string_view bytes, const DecodeOptions& options = {});
