@@ -457,6 +457,34 @@ TEST(PreviewProgram, APdfInterruptedByASignalLeavesNoFile) {
   }
 }
 
+// A stream file cut short while the pages are written (the mapping it is read through then
+// faults) ends with a message and exit code 1, and leaves no file behind.
+TEST(PreviewProgram, AStreamCutShortWhileItIsReadEndsWithAMessage) {
+  test::TempDir dir;
+  const fs::path stream = dir.Write("many.prn", PclPagesOfARow(3000));
+  const fs::path outDir = dir.path() / "out";
+  fs::create_directory(outDir);
+  bool seen = false;
+  test::ChildSetup setup;
+  setup.env["PAPERSIZE"] = "letter";
+  setup.whileRunning = [&](pid_t) {
+    for (int i = 0; i < 20000 && !seen; ++i) {
+      for (const std::string& name : Names(outDir)) seen = seen || name.starts_with(".pages.pdf.");
+      if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    fs::resize_file(stream, 0);
+  };
+  test::ChildRun run =
+      test::RunBinary(PICPRESS_PREVIEW_BINARY,
+                      {"--max-pages", "5000", stream.string(), (outDir / "pages.pdf").string()}, setup);
+  EXPECT_TRUE(seen) << "the writing was never seen";
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.status << " " << run.err;
+  EXPECT_EQ(WEXITSTATUS(run.status), 1);
+  EXPECT_NE(run.err.find("picpress-preview: the stream was cut short while it was read"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(Names(outDir), std::set<std::string>{});
+}
+
 // A page that cannot be written whole, as on a full disk (here a file-size limit, which fails
 // the write as a full disk does), leaves no file of it; the pages before it stay.
 TEST(PreviewProgram, APageThatCannotBeWrittenWholeLeavesNoFile) {

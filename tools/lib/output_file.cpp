@@ -24,6 +24,16 @@ void RemoveAndResignal(int signal) {
   ::raise(signal);
 }
 
+// The stream is read through a mapping of its file: a file cut short while it is read faults
+// there. The run ends as for any stream that cannot be read, without a broken file.
+void EndOnStreamCutShort(int) {
+  if (gHaveTemporary) ::unlink(gTemporary);
+  static const char kMessage[] = "picpress-preview: the stream was cut short while it was read\n";
+  ssize_t ignored = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  (void)ignored;
+  ::_exit(1);
+}
+
 void ForgetTemporary() {
   gHaveTemporary = 0;
 }
@@ -165,6 +175,10 @@ void RemoveTemporaryOnSignals() {
     if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     ::sigaction(signal, &action, nullptr);
   }
+  struct sigaction fault {};
+  fault.sa_handler = EndOnStreamCutShort;
+  sigemptyset(&fault.sa_mask);
+  ::sigaction(SIGBUS, &fault, nullptr);
 }
 
 }  // namespace picpress::tools

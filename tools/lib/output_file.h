@@ -30,7 +30,8 @@ bool CommitOutput(OutputFile& out, std::string& error);
 void DiscardOutput(OutputFile& out);
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary file being written before they
-// end the program as they would have: killed by the same signal.
+// end the program as they would have: killed by the same signal. A stream file cut short while
+// it is read (SIGBUS in its mapping) removes it too, with a message and exit code 1.
 void RemoveTemporaryOnSignals();
 
 }  // namespace picpress::tools
