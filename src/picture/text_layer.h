@@ -31,6 +31,11 @@ class StrokeFaces {
 // matrix takes chart units to the device): a PDF's labels are so also text to search and select.
 void ShowLabels(cairo_t* cr, const std::vector<DrawnLabel>& labels, StrokeFaces& faces);
 
+// As ShowLabels, for a PDF: each label set in cells of a fixed size in a form of its own that the
+// label's matrix places, so that one font (a face's glyphs at one size) serves every cell size
+// and turn, where cairo would define a font for each.
+void ShowLabelsAsForms(cairo_t* cr, const std::vector<DrawnLabel>& labels, StrokeFaces& faces);
+
 // Adds the labels to cairo's SVG, before its end: each glyph's strokes once, as a path in cell
 // units that every label uses in its cells, then a group of invisible <text> elements, one a
 // label.
