@@ -1,6 +1,6 @@
 #pragma once
-// The labels as text that can be searched and selected, over their strokes: invisible <text>
-// elements in an SVG, text in a font whose glyphs draw nothing in a PDF.
+// The labels: in an SVG their strokes and invisible <text> elements over them; in a PDF text in
+// the stroke font, whose glyphs are the strokes, so that it can be searched and selected.
 #include <cairo.h>
 
 #include <map>
