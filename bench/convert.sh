@@ -2,22 +2,25 @@
 # Times picpress convert against picpress print of the same chart, run by run in turn on one
 # pinned CPU: the dense and the typical chart to SVG, PDF and a 150-dpi PNG, each paired with
 # the Full LaserJet 300 dpi print pass of it; then 1,000 charts converted in one command, for
-# the cost of a chart.
+# the cost of a chart. With --before, another build's convert is timed in the same rounds, for
+# before and after from one batch.
 #
-#   bench/convert.sh [--build DIR] [--cpu N] [--runs N] [--warmup N]
+#   bench/convert.sh [--build DIR] [--before DIR] [--cpu N] [--runs N] [--warmup N]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build
+before=
 cpu=2
 runs=41
 warmup=5
 while [ $# -gt 0 ]; do
   case $1 in
     --build) build=$(realpath "$2"); shift 2 ;;
+    --before) before=$(realpath "$2"); shift 2 ;;
     --cpu) cpu=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --warmup) warmup=$2; shift 2 ;;
-    *) echo "usage: bench/convert.sh [--build DIR] [--cpu N] [--runs N] [--warmup N]" >&2; exit 2 ;;
+    *) echo "usage: bench/convert.sh [--build DIR] [--before DIR] [--cpu N] [--runs N] [--warmup N]" >&2; exit 2 ;;
   esac
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/picpress-convert-bench.XXXXXX")
@@ -31,15 +34,26 @@ echo "the per-round ratios to picpress print -p laserjet -s full of the same cha
 field() { awk -v k="$1" -v f="$2" '$1 == k { print $f }' <<<"$3"; }
 printf "%-8s %9s %9s %6s %9s %6s %9s %6s\n" chart "print ms" "svg ms" ratio "pdf ms" ratio "png ms" ratio
 for chart in DENSE TYPICAL; do
+  earlier=()
+  if [ -n "$before" ]; then
+    earlier=(:: "$before/picpress" convert -o "$work/c.svg" "$work/$chart.PIC"
+      :: "$before/picpress" convert -o "$work/c.pdf" "$work/$chart.PIC"
+      :: "$before/picpress" convert -o "$work/c.png" "$work/$chart.PIC")
+  fi
   result=$("$build/picpress-bench-pairs" --cpu "$cpu" --runs "$runs" --warmup "$warmup" \
     --fresh "$work/print.prn" --fresh "$work/c.svg" --fresh "$work/c.pdf" --fresh "$work/c.png" \
     "$build/picpress" print -p laserjet -s full -o "$work/print.prn" "$work/$chart.PIC" \
     :: "$build/picpress" convert -o "$work/c.svg" "$work/$chart.PIC" \
     :: "$build/picpress" convert -o "$work/c.pdf" "$work/$chart.PIC" \
-    :: "$build/picpress" convert -o "$work/c.png" "$work/$chart.PIC")
+    :: "$build/picpress" convert -o "$work/c.png" "$work/$chart.PIC" "${earlier[@]}")
   printf "%-8s %9s %9s %6s %9s %6s %9s %6s\n" "${chart,,}" "$(field A 3 "$result")" \
     "$(field B 3 "$result")" "$(field B 15 "$result")" "$(field C 3 "$result")" "$(field C 15 "$result")" \
     "$(field D 3 "$result")" "$(field D 15 "$result")"
+  if [ -n "$before" ]; then
+    printf "%-8s %9s %9s %6s %9s %6s %9s %6s\n" "  before" "" \
+      "$(field E 3 "$result")" "$(field E 15 "$result")" "$(field F 3 "$result")" "$(field F 15 "$result")" \
+      "$(field G 3 "$result")" "$(field G 15 "$result")"
+  fi
 done
 
 # 1,000 copies of the typical chart in one command, to each format.
@@ -47,15 +61,19 @@ mkdir -p "$work/many" "$work/out"
 for k in $(seq -w 1 1000); do cp "$work/TYPICAL.PIC" "$work/many/T$k.PIC"; done
 echo "1,000 typical charts in one command (taskset -c $cpu), the best of 3:"
 for format in svg pdf png; do
-  best=
-  for _ in 1 2 3; do
-    rm -f "$work/out"/*
-    start=$(date +%s%N)
-    taskset -c "$cpu" "$build/picpress" convert -f "$format" -o "$work/out/" "$work/many"/*.PIC
-    end=$(date +%s%N)
-    ms=$(( (end - start) / 1000000 ))
-    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+  for dir in "$build" $before; do
+    best=
+    for _ in 1 2 3; do
+      rm -f "$work/out"/*
+      start=$(date +%s%N)
+      taskset -c "$cpu" "$dir/picpress" convert -f "$format" -o "$work/out/" "$work/many"/*.PIC
+      end=$(date +%s%N)
+      ms=$(( (end - start) / 1000000 ))
+      if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+    done
+    label=$format
+    [ "$dir" = "$build" ] || label="$format (before)"
+    printf "  %s: %d ms, %s ms a chart\n" "$label" "$best" "$(awk -v t="$best" 'BEGIN { printf "%.3f", t / 1000 }')"
   done
-  printf "  %s: %d ms, %s ms a chart\n" "$format" "$best" "$(awk -v t="$best" 'BEGIN { printf "%.3f", t / 1000 }')"
 done
 echo "load after the batch: $(cut -d' ' -f1-3 /proc/loadavg)"

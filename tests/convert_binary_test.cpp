@@ -152,6 +152,69 @@ TEST(ConvertBinary, APdfsLabelsAreTextAndItsPageIsThePictureOrTheSheet) {
   EXPECT_EQ(at(10, 60), 255);   // in the left margin
 }
 
+// Labels in four cell sizes of one shape (so one pen) and all four turns: in a PDF they are set
+// in one font, not one for each size and turn, stay text, and poppler draws their strokes where
+// the PNG has them.
+TEST(ConvertBinary, APdfSetsLabelsOfEveryCellSizeAndTurnInOneFontWhereThePngHasThem) {
+  NEED_PROGRAM(pdffonts, "pdffonts");
+  NEED_PROGRAM(pdftotext, "pdftotext");
+  NEED_PROGRAM(pdftoppm, "pdftoppm");
+  TempDir dir;
+  std::string c = "\xB1" + CellSize(160, 240) + Move(300, 1900) + Text(1, "Tall");
+  c += CellSize(240, 360) + Move(1400, 1200) + Text(0x11, "Wide");
+  c += "\xB4" + CellSize(100, 150) + Move(2700, 900) + Text(0x21, "Under");
+  c += CellSize(120, 180) + Move(2300, 2000) + Text(0x31, "Square");
+  const fs::path chart = dir.Write("LABELS.PIC", PicFile(c));
+  const std::string pdf = (dir.path() / "labels.pdf").string();
+  const std::string png = (dir.path() / "labels.png").string();
+  ASSERT_EQ(Convert({"-o", pdf, chart.string()}).ExitCode(), 0);
+  ASSERT_EQ(Convert({"--width", "320", "-o", png, chart.string()}).ExitCode(), 0);
+
+  ProgramRun fonts = RunProgram(dir, {pdffonts, pdf});
+  ASSERT_EQ(fonts.exitCode, 0) << fonts.err;
+  size_t type3 = 0;
+  for (size_t at = fonts.out.find("Type 3"); at != std::string::npos; at = fonts.out.find("Type 3", at + 1))
+    ++type3;
+  EXPECT_EQ(type3, 1u) << fonts.out;
+  ProgramRun text = RunProgram(dir, {pdftotext, pdf, "-"});
+  for (const char* word : {"Tall", "Wide", "Under", "Square"})
+    EXPECT_NE(text.out.find(word), std::string::npos) << word << " in " << text.out;
+
+  ProgramRun render = RunProgram(dir, {pdftoppm, "-gray", "-scale-to-x", "320", "-scale-to-y", "231", pdf,
+                                       (dir.path() / "labels").string()});
+  ASSERT_EQ(render.exitCode, 0) << render.err;
+  GreyPicture page;
+  ASSERT_TRUE(ReadGreyPgm(dir.path() / "labels-1.pgm", page));
+  tools::GreyImage picture;
+  std::string error;
+  ASSERT_TRUE(tools::ReadGreyPng(png, picture, error)) << error;
+  ASSERT_EQ(page.width, picture.width);
+  ASSERT_EQ(page.height, picture.height);
+  // Every dark pixel of either has a dark pixel of the other within one pixel.
+  auto darkNear = [](const std::vector<uint8_t>& grey, int width, int height, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int u = x + dx, v = y + dy;
+        if (u >= 0 && v >= 0 && u < width && v < height && grey[static_cast<size_t>(v) * width + u] < 160)
+          return true;
+      }
+    return false;
+  };
+  int dark = 0, unmatched = 0;
+  for (int y = 0; y < page.height; ++y) {
+    for (int x = 0; x < page.width; ++x) {
+      const size_t i = static_cast<size_t>(y) * page.width + x;
+      if (page.grey[i] < 96) {
+        ++dark;
+        if (!darkNear(picture.grey, picture.width, picture.height, x, y)) ++unmatched;
+      }
+      if (picture.grey[i] < 96 && !darkNear(page.grey, page.width, page.height, x, y)) ++unmatched;
+    }
+  }
+  EXPECT_GT(dark, 100);
+  EXPECT_EQ(unmatched, 0);
+}
+
 TEST(ConvertBinary, ChartsInBatchesFromStandardInputAndToStandardOutput) {
   TempDir dir;
   const std::string bar = BarFixture();

@@ -150,7 +150,10 @@ PictureResult DrawPicture(std::string_view chart, const PictureRequest& request,
   // The labels come after the lines and areas, each glyph drawn once at a size: through a font
   // of cairo's, or written into the SVG as each glyph once and its uses (cairo would write
   // every coordinate of every stroke, as it writes a font's glyphs).
-  if (request.format != PictureFormat::Svg) ShowLabels(cr, drawing.Labels(), workshop.faces());
+  if (request.format == PictureFormat::Pdf)
+    ShowLabelsAsForms(cr, drawing.Labels(), workshop.faces());
+  else if (request.format != PictureFormat::Svg)
+    ShowLabels(cr, drawing.Labels(), workshop.faces());
 
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);

@@ -86,6 +86,31 @@ std::string Number(double v) {
   return buffer;
 }
 
+// Glyphs where the label puts them, not moved to whole pixels.
+void SetUnhintedFonts(cairo_t* cr) {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+}
+
+// The side of a cell in a label's form: cairo keeps a path in 1/256 of its device unit, which
+// must be a small part of a cell.
+constexpr double kFormCell = 1024;
+
+// A label's text set in cells of kFormCell x kFormCell, as its form draws it.
+void ShowLabelInCells(cairo_t* cr, const DrawnLabel& label, StrokeFaces& faces) {
+  cairo_set_font_face(cr, faces.Face(label.weight / std::sqrt(label.cellWidth * label.cellHeight)));
+  cairo_matrix_t size;
+  cairo_matrix_init_scale(&size, kFormCell, -kFormCell);
+  cairo_set_font_matrix(cr, &size);
+  const Rgb c = kPalette[static_cast<size_t>(label.colour)];
+  cairo_set_source_rgb(cr, c.r, c.g, c.b);
+  cairo_move_to(cr, 0, -kBaselineInCell * kFormCell);
+  cairo_show_text(cr, label.text.c_str());
+}
+
 }  // namespace
 
 StrokeFaces::~StrokeFaces() {
@@ -106,16 +131,38 @@ cairo_font_face_t* StrokeFaces::Face(double width) {
   return face;
 }
 
+void ShowLabelsAsForms(cairo_t* cr, const std::vector<DrawnLabel>& labels, StrokeFaces& faces) {
+  cairo_matrix_t chartToDevice;
+  cairo_get_matrix(cr, &chartToDevice);
+  cairo_save(cr);
+  for (const DrawnLabel& label : labels) {
+    // The cell and the pen's reach around it, with room to spare: the form is clipped there.
+    const double across = static_cast<double>(label.text.size());
+    cairo_rectangle_t extents{-kFormCell, -2 * kFormCell, (across + 2) * kFormCell, 4 * kFormCell};
+    cairo_surface_t* form = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    cairo_t* inside = cairo_create(form);
+    SetUnhintedFonts(inside);
+    ShowLabelInCells(inside, label, faces);
+    cairo_destroy(inside);
+    const cairo_matrix_t text = TextSpace(label, chartToDevice);
+    cairo_matrix_t cells;
+    cairo_matrix_init_scale(&cells, label.cellWidth / kFormCell, label.cellHeight / kFormCell);
+    cairo_matrix_t m;
+    cairo_matrix_multiply(&m, &cells, &text);
+    cairo_set_matrix(cr, &m);
+    cairo_set_source_surface(cr, form, 0, 0);
+    cairo_rectangle(cr, extents.x, extents.y, extents.width, extents.height);
+    cairo_fill(cr);
+    cairo_surface_destroy(form);
+  }
+  cairo_restore(cr);
+}
+
 void ShowLabels(cairo_t* cr, const std::vector<DrawnLabel>& labels, StrokeFaces& faces) {
   cairo_matrix_t chartToDevice;
   cairo_get_matrix(cr, &chartToDevice);
   cairo_save(cr);
-  // Glyphs where the label puts them, not moved to whole pixels.
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(cr, options);
-  cairo_font_options_destroy(options);
+  SetUnhintedFonts(cr);
   for (const DrawnLabel& label : labels) {
     const cairo_matrix_t space = TextSpace(label, chartToDevice);
     cairo_set_matrix(cr, &space);

@@ -1,6 +1,6 @@
 #pragma once
-// The labels as text that can be searched and selected, over their strokes: invisible <text>
-// elements in an SVG, text in a font whose glyphs draw nothing in a PDF.
+// The labels: in an SVG their strokes and invisible <text> elements over them; in a PDF text in
+// the stroke font, whose glyphs are the strokes, so that it can be searched and selected.
 #include <cairo.h>
 
 #include <map>
@@ -30,6 +30,11 @@ class StrokeFaces {
 // Draws each label as text in the stroke font, in its colour, through the cairo context (whose
 // matrix takes chart units to the device): a PDF's labels are so also text to search and select.
 void ShowLabels(cairo_t* cr, const std::vector<DrawnLabel>& labels, StrokeFaces& faces);
+
+// As ShowLabels, for a PDF: each label set in cells of a fixed size in a form of its own that the
+// label's matrix places, so that one font (a face's glyphs at one size) serves every cell size
+// and turn, where cairo would define a font for each.
+void ShowLabelsAsForms(cairo_t* cr, const std::vector<DrawnLabel>& labels, StrokeFaces& faces);
 
 // Adds the labels to cairo's SVG, before its end: each glyph's strokes once, as a path in cell
 // units that every label uses in its cells, then a group of invisible <text> elements, one a
