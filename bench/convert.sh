@@ -7,31 +7,20 @@
 #
 #   bench/convert.sh [--build DIR] [--before DIR] [--cpu N] [--runs N] [--warmup N]
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-build=$here/build
-before=
-cpu=2
-runs=41
-warmup=5
+. "$(dirname "$0")/common.sh"
 while [ $# -gt 0 ]; do
   case $1 in
-    --build) build=$(realpath "$2"); shift 2 ;;
-    --before) before=$(realpath "$2"); shift 2 ;;
-    --cpu) cpu=$2; shift 2 ;;
-    --runs) runs=$2; shift 2 ;;
-    --warmup) warmup=$2; shift 2 ;;
-    *) echo "usage: bench/convert.sh [--build DIR] [--before DIR] [--cpu N] [--runs N] [--warmup N]" >&2; exit 2 ;;
+    *)
+      bench_take_option "$@" || { echo "usage: bench/convert.sh [--build DIR] [--before DIR] [--cpu N] [--runs N] [--warmup N]" >&2; exit 2; }
+      shift "$bench_taken"
+      ;;
   esac
 done
-work=$(mktemp -d "${TMPDIR:-/tmp}/picpress-convert-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-"$build/picpress-make-samples" --bench "$work" >/dev/null
+bench_work picpress-convert-bench
 
-echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs, pinned to CPU $cpu; $(uname -r)"
-echo "load before the batch: $(cut -d' ' -f1-3 /proc/loadavg)"
+bench_machine_lines
 echo "N $runs rounds after $warmup warm-up rounds; medians of the wall time in ms, ratios the medians of"
 echo "the per-round ratios to picpress print -p laserjet -s full of the same chart"
-field() { awk -v k="$1" -v f="$2" '$1 == k { print $f }' <<<"$3"; }
 printf "%-8s %9s %9s %6s %9s %6s %9s %6s\n" chart "print ms" "svg ms" ratio "pdf ms" ratio "png ms" ratio
 for chart in DENSE TYPICAL; do
   earlier=()

@@ -8,39 +8,22 @@
 #
 # Work files go under $TMPDIR.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-build=$here/build
-before=
-cpu=2
-runs=41
-warmup=5
+. "$(dirname "$0")/common.sh"
+usage="usage: bench/fixed_cost.sh --before PICPRESS [--build DIR] [--cpu N] [--runs N] [--warmup N]"
 while [ $# -gt 0 ]; do
-  case $1 in
-    --build) build=$(realpath "$2"); shift 2 ;;
-    --before) before=$(realpath "$2"); shift 2 ;;
-    --cpu) cpu=$2; shift 2 ;;
-    --runs) runs=$2; shift 2 ;;
-    --warmup) warmup=$2; shift 2 ;;
-    *) before= ; shift $# ;;
-  esac
+  bench_take_option "$@" || { echo "$usage" >&2; exit 2; }
+  shift "$bench_taken"
 done
-if [ -z "$before" ]; then
-  echo "usage: bench/fixed_cost.sh --before PICPRESS [--build DIR] [--cpu N] [--runs N] [--warmup N]" >&2
-  exit 2
-fi
-work=$(mktemp -d "${TMPDIR:-/tmp}/picpress-fixed.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-"$build/picpress-make-samples" --bench "$work" >/dev/null
+[ -n "$before" ] || { echo "$usage" >&2; exit 2; }
+bench_work picpress-fixed
 # The empty chart: the header and the end of the picture, nothing drawn.
 { head -c 17 "$work/TYPICAL.PIC"; printf '`'; } >"$work/EMPTY.PIC"
 
 after=$build/picpress
 floor=$build/picpress-bench-floor
-field() { awk -v k="$1" -v f="$2" '$1 == k { print $f }' <<<"$3"; }
 print_args() { echo print -p laserjet -r hi -s full -a -o "$1" "$2"; }
 
-echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs, pinned to CPU $cpu; $(uname -r)"
-echo "load before the batch: $(cut -d' ' -f1-3 /proc/loadavg)"
+bench_machine_lines
 echo "N $runs rounds after $warmup warm-up rounds, floor / after / before in turn; medians of the wall"
 echo "time in ms, ratios the medians of the per-round ratios to the floor, of the wall time and (cpu)"
 echo "of the processor time"

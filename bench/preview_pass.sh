@@ -16,27 +16,18 @@
 # square pixels, the PNG with a pixel a dot, the PDF rendered at the printer's resolution) and
 # lists their sizes. Work files go under $TMPDIR.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-build=$here/build
-before=
+. "$(dirname "$0")/common.sh"
 every=
-cpu=2
-runs=41
-warmup=5
 while [ $# -gt 0 ]; do
   case $1 in
-    --build) build=$(realpath "$2"); shift 2 ;;
-    --before) before=$(realpath "$2"); shift 2 ;;
     --every-mode) every=1; shift ;;
-    --cpu) cpu=$2; shift 2 ;;
-    --runs) runs=$2; shift 2 ;;
-    --warmup) warmup=$2; shift 2 ;;
-    *) echo "usage: bench/preview_pass.sh [--every-mode] [--build DIR] [--before DIR] [--cpu N] [--runs N] [--warmup N]" >&2; exit 2 ;;
+    *)
+      bench_take_option "$@" || { echo "usage: bench/preview_pass.sh [--every-mode] [--build DIR] [--before DIR] [--cpu N] [--runs N] [--warmup N]" >&2; exit 2; }
+      shift "$bench_taken"
+      ;;
   esac
 done
-work=$(mktemp -d "${TMPDIR:-/tmp}/picpress-preview-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-"$build/picpress-make-samples" --bench "$work" >/dev/null
+bench_work picpress-preview-bench
 differ=0
 # Compares two pictures' pixels and says so; a difference makes the script fail at its end.
 same() {
@@ -83,14 +74,12 @@ if [ -n "$every" ]; then
   exit "$differ"
 fi
 
-echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs, pinned to CPU $cpu; $(uname -r)"
-echo "load before the batch: $(cut -d' ' -f1-3 /proc/loadavg)"
+bench_machine_lines
 echo "N $runs rounds after $warmup warm-up rounds; medians of the wall time in ms, ratios the medians of"
 echo "the per-round ratios to the print pass"
 header="chart    print ms   png ms  ratio   pdf ms  ratio"
 [ -n "$before" ] && header="$header  before png  ratio  before pdf  ratio"
 echo "$header"
-field() { awk -v k="$1" -v f="$2" '$1 == k { print $f }' <<<"$3"; }
 for chart in DENSE TYPICAL; do
   stream=$work/$chart.prn
   "$build/picpress" print -p laserjet -r hi -s full -o "$stream" "$work/$chart.PIC"

@@ -10,38 +10,27 @@
 # build's driver to every round: the two drivers give the before and after figures of one
 # batch, as the earlier build has no `picpress print`. Work files go under $TMPDIR.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
-build=$here/build
-before=
-cpu=2
-runs=41
-warmup=5
+. "$(dirname "$0")/common.sh"
 while [ $# -gt 0 ]; do
   case $1 in
-    --build) build=$(realpath "$2"); shift 2 ;;
-    --before) before=$(realpath "$2"); shift 2 ;;
-    --cpu) cpu=$2; shift 2 ;;
-    --runs) runs=$2; shift 2 ;;
-    --warmup) warmup=$2; shift 2 ;;
-    *) echo "usage: bench/run.sh [--build DIR] [--before DRIVER] [--cpu N] [--runs N] [--warmup N]" >&2; exit 2 ;;
+    *)
+      bench_take_option "$@" || { echo "usage: bench/run.sh [--build DIR] [--before DRIVER] [--cpu N] [--runs N] [--warmup N]" >&2; exit 2; }
+      shift "$bench_taken"
+      ;;
   esac
 done
-work=$(mktemp -d "${TMPDIR:-/tmp}/picpress-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-"$build/picpress-make-samples" --bench "$work" >/dev/null
+bench_work picpress-bench
 
 # picpress print's options for each mode.
 declare -A options=([lj300]="-p laserjet -r hi" [lj150]="-p laserjet -r lo" [fxhi]="-p fx -r hi"
   [fxlo]="-p fx -r lo" [lq]="-p lq")
 
-echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs, pinned to CPU $cpu; $(uname -r)"
-echo "load before the batch: $(cut -d' ' -f1-3 /proc/loadavg)"
+bench_machine_lines
 echo "N $runs rounds after $warmup warm-up rounds; medians of the wall time in ms, ratios the medians of"
 echo "the per-round ratios to the floor"
 header="chart    size mode   floor ms   print ms  ratio"
 [ -n "$before" ] && header="$header  driver ms  ratio  before ms  ratio"
 echo "$header"
-field() { awk -v k="$1" -v f="$2" '$1 == k { print $f }' <<<"$3"; }
 for chart in DENSE TYPICAL; do
   for size in full half; do
     "$build/picpress-bench-pass" --dots "$size" "$work/$chart.PIC" "$work/page.dots" >/dev/null
