@@ -25,10 +25,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::string Sample(const std::string& name) {
-  return (fs::path(PICPRESS_SOURCE_DIR) / "samples" / name).string();
-}
-
 // Writes all of `bytes` to `fd`, which may be non-blocking.
 bool WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;

@@ -35,4 +35,14 @@ struct ChildSetup {
 // Runs `binary` with `args` to its end (killed, and a test failure, after 30 s).
 ChildRun RunBinary(const char* binary, const std::vector<std::string>& args, const ChildSetup& setup = {});
 
+// The program of this build, run as RunBinary runs it.
+inline ChildRun Picpress(const std::vector<std::string>& args, const ChildSetup& setup = {}) {
+  return RunBinary(PICPRESS_BINARY, args, setup);
+}
+
+// The path of one of the bundled sample charts (samples/NAME).
+inline std::string Sample(const std::string& name) {
+  return (std::filesystem::path(PICPRESS_SOURCE_DIR) / "samples" / name).string();
+}
+
 }  // namespace picpress::test

@@ -30,14 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-ChildRun Picpress(const std::vector<std::string>& args, const ChildSetup& setup = {}) {
-  return RunBinary(PICPRESS_BINARY, args, setup);
-}
-
-std::string Sample(const std::string& name) {
-  return (fs::path(PICPRESS_SOURCE_DIR) / "samples" / name).string();
-}
-
 // The stream the dialogue sends for one chart on an Epson FX at HiRes, Half size, with the
 // eject answer: the reference for the bytes the binary writes.
 std::string DialogueStream(const std::string& pic, const std::string& eject = "y") {

@@ -15,10 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Sample(const std::string& name) {
-  return (fs::path(PICPRESS_SOURCE_DIR) / "samples" / name).string();
-}
-
 // Runs picpress through the shell, so that a test can redirect its standard streams.
 ChildRun Shell(const std::string& script, const fs::path& directory) {
   ChildSetup setup;

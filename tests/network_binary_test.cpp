@@ -20,14 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-ChildRun Picpress(const std::vector<std::string>& args, const ChildSetup& setup = {}) {
-  return RunBinary(PICPRESS_BINARY, args, setup);
-}
-
-std::string Sample(const std::string& name) {
-  return (fs::path(PICPRESS_SOURCE_DIR) / "samples" / name).string();
-}
-
 using SteadyClock = std::chrono::steady_clock;
 
 // The program with the tests' resolver preloaded: names ending in ".test" are asked of `server`.
