@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "render/pic_commands.h"
+
 namespace picpress {
 
 // The 17 bytes every chart begins with. None of them is a command code, so a reader that takes
@@ -65,7 +67,7 @@ bool ReadPicCommands(Source& in, Drawing& draw) {
   for (;;) {
     draw.BeforeCommand(drew);
     const uint8_t code = in.Byte();
-    drew = code == 0xA2 || code == 0x30 || code == 0xD0 || code == 0xA8;
+    drew = code == kPicLine || code == kPicFilledPolygon || code == kPicOutlinedPolygon || code == kPicText;
     if (in.PastEnd()) return false;
     auto coordinate = [&in] {
       const uint8_t high = in.Byte();
@@ -73,19 +75,19 @@ bool ReadPicCommands(Source& in, Drawing& draw) {
       return static_cast<int16_t>(static_cast<uint16_t>(high << 8 | low));
     };
     switch (code) {
-      case 0xA0:
-      case 0xA2: {
+      case kPicMove:
+      case kPicLine: {
         const int16_t x = coordinate();
         const int16_t y = coordinate();
         if (in.PastEnd()) return false;
-        if (code == 0xA0)
+        if (code == kPicMove)
           draw.Move(RawPoint{x, y});
         else
           draw.Line(RawPoint{x, y});
         break;
       }
-      case 0x30:
-      case 0xD0: {
+      case kPicFilledPolygon:
+      case kPicOutlinedPolygon: {
         const int n = in.Byte();
         points.resize(static_cast<size_t>(n) + 1);
         for (RawPoint& p : points) {
@@ -93,10 +95,10 @@ bool ReadPicCommands(Source& in, Drawing& draw) {
           p.y = coordinate();
         }
         if (in.PastEnd()) return false;
-        draw.Polygon(code == 0x30 ? PolygonKind::Filled : PolygonKind::FilledOutlined, points);
+        draw.Polygon(code == kPicFilledPolygon ? PolygonKind::Filled : PolygonKind::FilledOutlined, points);
         break;
       }
-      case 0xA8: {
+      case kPicText: {
         draw.TextBegins();
         const uint8_t position = in.Byte();
         std::string text;
@@ -105,23 +107,23 @@ bool ReadPicCommands(Source& in, Drawing& draw) {
         draw.Text(position, text);
         break;
       }
-      case 0xAC: {
+      case kPicTextSize: {
         const int16_t width = coordinate();
         const int16_t height = coordinate();
         if (in.PastEnd()) return false;
         draw.TextSize(width, height);
         break;
       }
-      case 0xA7: {
+      case kPicFont: {
         const uint8_t font = in.Byte();
         if (in.PastEnd()) return false;
         draw.Font(font);
         break;
       }
-      case 0x60:
+      case kPicEnd:
         return true;
       default:
-        if (code >= 0xB0 && code <= 0xBF) draw.Colour(code - 0xB0);
+        if (code >= kPicFirstColour && code <= kPicLastColour) draw.Colour(code - kPicFirstColour);
         break;
     }
   }

@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include "render/pic_commands.h"
+#include "render/pic_reader.h"
+
 namespace picpress::tools {
 namespace {
 
@@ -33,9 +36,7 @@ void PutPointList(PicWriter& pic, uint8_t code, const std::vector<PicPoint>& poi
 }  // namespace
 
 std::string PicHeader() {
-  static const unsigned char header[17] = {0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x08, 0x00, 0x44,
-                                           0x00, 0x00, 0x00, 0x00, 0x0C, 0x7F, 0x09, 0x06};
-  return std::string(reinterpret_cast<const char*>(header), sizeof header);
+  return std::string(kPicHeader);
 }
 
 PicWriter NewPicWriter() {
@@ -43,51 +44,52 @@ PicWriter NewPicWriter() {
 }
 
 void PicMove(PicWriter& pic, PicPoint to) {
-  PutByte(pic, 0xA0);
+  PutByte(pic, kPicMove);
   PutPoint(pic, to);
 }
 
 void PicDraw(PicWriter& pic, PicPoint to) {
-  PutByte(pic, 0xA2);
+  PutByte(pic, kPicLine);
   PutPoint(pic, to);
 }
 
 void PicPolyline(PicWriter& pic, const std::vector<PicPoint>& points) {
-  PutPointList(pic, 0x30, points);
+  PutPointList(pic, kPicFilledPolygon, points);
 }
 
 void PicPolygon(PicWriter& pic, const std::vector<PicPoint>& points) {
-  PutPointList(pic, 0xD0, points);
+  PutPointList(pic, kPicOutlinedPolygon, points);
 }
 
 void PicText(PicWriter& pic, uint8_t placement, std::string_view text) {
   if (text.find('\0') != std::string_view::npos) {
     throw std::invalid_argument("a PIC text cannot hold a zero byte");
   }
-  PutByte(pic, 0xA8);
+  PutByte(pic, kPicText);
   PutByte(pic, placement);
   pic.bytes.append(text);
   PutByte(pic, 0);
 }
 
 void PicTextSize(PicWriter& pic, int16_t x, int16_t y) {
-  PutByte(pic, 0xAC);
+  PutByte(pic, kPicTextSize);
   PutCoordinate(pic, x);
   PutCoordinate(pic, y);
 }
 
 void PicA7(PicWriter& pic, uint8_t value) {
-  PutByte(pic, 0xA7);
+  PutByte(pic, kPicFont);
   PutByte(pic, value);
 }
 
 void PicPen(PicWriter& pic, uint8_t code) {
-  if (code < 0xB0 || code > 0xB5) throw std::invalid_argument("pen commands are 0xB0 to 0xB5");
+  if (code < kPicFirstColour || code > kPicFirstColour + 5)
+    throw std::invalid_argument("pen commands are 0xB0 to 0xB5");
   PutByte(pic, code);
 }
 
 std::string PicFinish(PicWriter pic) {
-  PutByte(pic, 0x60);
+  PutByte(pic, kPicEnd);
   return std::move(pic.bytes);
 }
 
