@@ -113,8 +113,8 @@ constexpr GlyphTable MakeGlyphTable() {
   return table;
 }
 
-// Made by the compiler: working the shapes out at every start was a tenth of the instructions
-// of an empty chart's pass.
+// Made by the compiler, so that no start spends on the shapes what would be a tenth of the
+// instructions of an empty chart's pass.
 constexpr GlyphTable kGlyphTable = MakeGlyphTable();
 
 }  // namespace

@@ -156,7 +156,6 @@ class BatchHost : public LinuxHost {
   }
   bool HasKeyboard() const override { return false; }
   void Beep() override {}
-  // Every port is the destination: the command names one place for the bytes.
   // A poll on the device and on the news of an ending signal: a signal ends a wait without a
   // deadline at once, and the next key look ends the run. A wait with a deadline (the grace of
   // a closing channel) is not cut short by it.

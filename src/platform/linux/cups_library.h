@@ -1,7 +1,7 @@
 #pragma once
 // libcups, loaded the first time a CUPS queue is used rather than at every start: with the
-// libraries it brings along (TLS, Kerberos, zeroconf, ...) it was most of the program's start-up
-// time and memory, and most runs never print to a queue.
+// libraries it brings along (TLS, Kerberos, zeroconf, ...) it would be most of the program's
+// start-up time and memory, and most runs never print to a queue.
 #include <cups/cups.h>
 
 #include <string>

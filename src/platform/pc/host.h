@@ -1,6 +1,7 @@
 #pragma once
 // The one narrow interface between the PC stand-in and the world outside it.
-// Two hosts implement it: the terminal host (the real program) and the scripted host (tests).
+// Three hosts implement it: the terminal host (the dialogue), the command line's host (picpress
+// print, with no keys or screen) and the scripted host (tests).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
