@@ -493,18 +493,36 @@ class CupsJob : public WaitableDevice {
   size_t sent_ = 0;
 };
 
+// A query's scheduler: libcups loaded and a connection whose every wait ends within the check's
+// bound. Null with `why` when either cannot be had.
+struct SchedulerQuery {
+  const CupsLibrary* cups = nullptr;
+  http_t* http = nullptr;
+  Patience patience;
+};
+
+bool OpenSchedulerQuery(const CupsTimes& times, SchedulerQuery& query, std::string& why) {
+  query.cups = LoadCupsLibrary(why);
+  if (query.cups == nullptr) return false;
+  query.patience.Start(times.check);
+  OsError error;
+  query.http = ConnectToScheduler(*query.cups, query.patience, error);
+  if (query.http == nullptr) {
+    why = error.reason;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ReachCheck CheckCupsQueue(const std::string& queue, const CupsTimes& times) {
+  SchedulerQuery query;
   std::string why;
-  const CupsLibrary* library = LoadCupsLibrary(why);
-  if (library == nullptr) return {false, why};
-  const CupsLibrary& cups = *library;
-  Patience patience;
-  patience.Start(times.check);
-  OsError error;
-  http_t* http = ConnectToScheduler(cups, patience, error);
-  if (http == nullptr) return {false, error.reason};
+  if (!OpenSchedulerQuery(times, query, why)) return {false, why};
+  const CupsLibrary& cups = *query.cups;
+  http_t* http = query.http;
+  Patience& patience = query.patience;
   ReachCheck check;
   std::string name = queue;
   if (name.empty()) name = DefaultOn(cups, http, patience, check.reason);
@@ -548,17 +566,11 @@ std::unique_ptr<OutputDevice> OpenCupsQueue(const std::string& queue, OsError& e
 
 CupsQueueList ListCupsQueues(const CupsTimes& times) {
   CupsQueueList list;
-  const CupsLibrary* library = LoadCupsLibrary(list.why);
-  if (library == nullptr) return list;
-  const CupsLibrary& cups = *library;
-  Patience patience;
-  patience.Start(times.check);
-  OsError error;
-  http_t* http = ConnectToScheduler(cups, patience, error);
-  if (http == nullptr) {
-    list.why = error.reason;
-    return list;
-  }
+  SchedulerQuery query;
+  if (!OpenSchedulerQuery(times, query, list.why)) return list;
+  const CupsLibrary& cups = *query.cups;
+  http_t* http = query.http;
+  Patience& patience = query.patience;
   ipp_t* request = cups.ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
   cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                     cups.cupsUser());
@@ -596,19 +608,10 @@ CupsQueueList ListCupsQueues(const CupsTimes& times) {
 }
 
 std::string DefaultCupsQueue(std::string& why, const CupsTimes& times) {
-  const CupsLibrary* library = LoadCupsLibrary(why);
-  if (library == nullptr) return "";
-  const CupsLibrary& cups = *library;
-  Patience patience;
-  patience.Start(times.check);
-  OsError error;
-  http_t* http = ConnectToScheduler(cups, patience, error);
-  if (http == nullptr) {
-    why = error.reason;
-    return "";
-  }
-  const std::string name = DefaultOn(cups, http, patience, why);
-  cups.httpClose(http);
+  SchedulerQuery query;
+  if (!OpenSchedulerQuery(times, query, why)) return "";
+  const std::string name = DefaultOn(*query.cups, query.http, query.patience, why);
+  query.cups->httpClose(query.http);
   return name;
 }
 
