@@ -80,6 +80,34 @@ class PreviewPdf : public ::testing::Test {
   }
   std::map<std::string, std::string> tools;
   TempDir dir;
+
+  // Writes `page` alone into dir/NAME.pdf and gives the coding pdfimages names for its image.
+  void WriteOnePagePdf(const tools::PageBitmap& page, const std::string& name, std::string& coding) {
+    const fs::path pdf = dir.path() / (name + ".pdf");
+    std::string error;
+    tools::PdfDocument document = tools::CreatePdf(pdf.string(), error);
+    ASSERT_NE(document, nullptr) << error;
+    ASSERT_TRUE(tools::AddPdfPage(*document, page, error)) << error;
+    ASSERT_TRUE(tools::FinishPdf(std::move(document), error)) << error;
+    ProgramRun images = RunProgram(dir, {tools["pdfimages"], "-list", pdf.string()});
+    ASSERT_EQ(images.exitCode, 0) << images.err;
+    std::vector<std::vector<std::string>> list = ImageList(images.out);
+    ASSERT_EQ(list.size(), 1u) << images.out;
+    ASSERT_GE(list[0].size(), 9u) << images.out;
+    EXPECT_EQ(list[0][2], "stencil");
+    coding = list[0][8];
+  }
+
+  // dir/NAME.pdf as poppler renders it at 72 dpi, one pixel a dot of the page written there.
+  void RenderOnePagePdf(const tools::PageBitmap& page, const std::string& name, GreyPicture& rendered) {
+    const fs::path back = dir.path() / name;
+    ProgramRun render = RunProgram(dir, {tools["pdftoppm"], "-gray", "-r", "72", "-singlefile",
+                                         (dir.path() / (name + ".pdf")).string(), back.string()});
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    ASSERT_TRUE(ReadGreyPgm(back.string() + ".pgm", rendered));
+    ASSERT_EQ(rendered.width, page.width);
+    ASSERT_EQ(rendered.height, page.height);
+  }
 };
 
 TEST_F(PreviewPdf, EveryPageHasTheDotsOfItsPngAtThePrintersResolution) {
@@ -196,29 +224,12 @@ TEST_F(PreviewPdf, FaxCodedPagesReadBackDotForDot) {
   tools::SetPageDot(page, kWidth - 1, runRows + 8);  // the last pixel black
   ASSERT_FALSE(tools::RowsRepeatFurtherUp(page)) << "a page for the row-against-row coding";
 
-  const fs::path pdf = dir.path() / "coded.pdf";
-  std::string error;
-  tools::PdfDocument document = tools::CreatePdf(pdf.string(), error);
-  ASSERT_NE(document, nullptr) << error;
-  ASSERT_TRUE(tools::AddPdfPage(*document, page, error)) << error;
-  ASSERT_TRUE(tools::FinishPdf(std::move(document), error)) << error;
+  std::string coding;
+  ASSERT_NO_FATAL_FAILURE(WriteOnePagePdf(page, "coded", coding));
+  EXPECT_EQ(coding, "ccitt");
 
-  ProgramRun images = RunProgram(dir, {tools["pdfimages"], "-list", pdf.string()});
-  ASSERT_EQ(images.exitCode, 0) << images.err;
-  std::vector<std::vector<std::string>> list = ImageList(images.out);
-  ASSERT_EQ(list.size(), 1u) << images.out;
-  ASSERT_GE(list[0].size(), 9u) << images.out;
-  EXPECT_EQ(list[0][2], "stencil");
-  EXPECT_EQ(list[0][8], "ccitt");
-
-  const fs::path back = dir.path() / "coded";
-  ProgramRun render =
-      RunProgram(dir, {tools["pdftoppm"], "-gray", "-r", "72", "-singlefile", pdf.string(), back.string()});
-  ASSERT_EQ(render.exitCode, 0) << render.err;
   GreyPicture rendered;
-  ASSERT_TRUE(ReadGreyPgm(back.string() + ".pgm", rendered));
-  ASSERT_EQ(rendered.width, page.width);
-  ASSERT_EQ(rendered.height, page.height);
+  ASSERT_NO_FATAL_FAILURE(RenderOnePagePdf(page, "coded", rendered));
   for (int y = 0; y < page.height; ++y) {
     long differing = 0;
     for (int x = 0; x < page.width; ++x)
@@ -235,27 +246,11 @@ TEST_F(PreviewPdf, PagesOfInterleavedRowsAreDeflated) {
   for (int y = 0; y < 90; y += 3)
     for (int x = 0; x < 300; ++x)
       if ((x * 7 + y) % 11 < 3) tools::SetPageDot(page, x, y);
-  const fs::path pdf = dir.path() / "rows.pdf";
-  std::string error;
-  tools::PdfDocument document = tools::CreatePdf(pdf.string(), error);
-  ASSERT_NE(document, nullptr) << error;
-  ASSERT_TRUE(tools::AddPdfPage(*document, page, error)) << error;
-  ASSERT_TRUE(tools::FinishPdf(std::move(document), error)) << error;
-  ProgramRun images = RunProgram(dir, {tools["pdfimages"], "-list", pdf.string()});
-  ASSERT_EQ(images.exitCode, 0) << images.err;
-  std::vector<std::vector<std::string>> list = ImageList(images.out);
-  ASSERT_EQ(list.size(), 1u) << images.out;
-  ASSERT_GE(list[0].size(), 9u) << images.out;
-  EXPECT_EQ(list[0][2], "stencil");
-  EXPECT_EQ(list[0][8], "image");  // pdfimages's name for a deflated image
-  const fs::path back = dir.path() / "rows";
-  ProgramRun render =
-      RunProgram(dir, {tools["pdftoppm"], "-gray", "-r", "72", "-singlefile", pdf.string(), back.string()});
-  ASSERT_EQ(render.exitCode, 0) << render.err;
+  std::string coding;
+  ASSERT_NO_FATAL_FAILURE(WriteOnePagePdf(page, "rows", coding));
+  EXPECT_EQ(coding, "image");  // pdfimages's name for a deflated image
   GreyPicture rendered;
-  ASSERT_TRUE(ReadGreyPgm(back.string() + ".pgm", rendered));
-  ASSERT_EQ(rendered.width, page.width);
-  ASSERT_EQ(rendered.height, page.height);
+  ASSERT_NO_FATAL_FAILURE(RenderOnePagePdf(page, "rows", rendered));
   long differing = 0;
   for (int y = 0; y < page.height; ++y)
     for (int x = 0; x < page.width; ++x)
