@@ -4,20 +4,17 @@
 #include <cstdio>
 #include <map>
 
+#include "picture/layout.h"
 #include "picture/palette.h"
 
 namespace picpress {
 namespace {
 
-// The label's own text space: x along the text in cell widths times the cell's width, y down
-// (as text is set), its baseline at the foot of row 3.
 cairo_matrix_t TextSpace(const DrawnLabel& label, const cairo_matrix_t& chartToDevice) {
-  const LabelFrame& f = label.frame;
-  cairo_matrix_t local;
-  cairo_matrix_init(&local, f.alongX, f.alongY, -f.upX, -f.upY, f.originX, f.originY);
-  cairo_matrix_t result;
-  cairo_matrix_multiply(&result, &local, &chartToDevice);
-  return result;
+  cairo_matrix_t m;
+  m = CairoMatrix(TextSpace(label, Affine{chartToDevice.xx, chartToDevice.yx, chartToDevice.xy,
+                                          chartToDevice.yy, chartToDevice.x0, chartToDevice.y0}));
+  return m;
 }
 
 // The stroke font as a cairo font: a face for each pen width (in cell units), the glyph
@@ -178,8 +175,9 @@ void ShowLabels(cairo_t* cr, const std::vector<DrawnLabel>& labels, StrokeFaces&
   cairo_restore(cr);
 }
 
-void AddSvgLabels(std::string& svg, const cairo_matrix_t& chartToDevice,
-                  const std::vector<DrawnLabel>& labels, const StrokeFont& font) {
+void AddSvgLabels(std::string& svg, const Affine& chartToDeviceMap, const std::vector<DrawnLabel>& labels,
+                  const StrokeFont& font) {
+  const cairo_matrix_t chartToDevice = CairoMatrix(chartToDeviceMap);
   if (labels.empty()) return;
   const size_t end = svg.rfind("</svg>");
   if (end == std::string::npos) return;

@@ -39,7 +39,7 @@ void ShowLabelsAsForms(cairo_t* cr, const std::vector<DrawnLabel>& labels, Strok
 // Adds the labels to cairo's SVG, before its end: each glyph's strokes once, as a path in cell
 // units that every label uses in its cells, then a group of invisible <text> elements, one a
 // label.
-void AddSvgLabels(std::string& svg, const cairo_matrix_t& chartToDevice,
-                  const std::vector<DrawnLabel>& labels, const StrokeFont& font);
+void AddSvgLabels(std::string& svg, const Affine& chartToDevice, const std::vector<DrawnLabel>& labels,
+                  const StrokeFont& font);
 
 }  // namespace picpress
