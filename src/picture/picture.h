@@ -1,5 +1,5 @@
 #pragma once
-// A chart drawn as a picture through cairo: SVG and PDF as vectors, PNG antialiased. The
+// A chart drawn as a picture: SVG and PDF as vectors, PNG antialiased. The
 // picture is the chart's frame, 3200 x 2311 units, on white; on a sheet (PDF) it is turned a
 // quarter turn as the Full size prints it, or placed at a printed size.
 #include <cairo.h>
