@@ -15,7 +15,7 @@
 #           include them. The links are private: a room's users never see its include root.
 #
 # Every room's sources are gathered in PICPRESS_ROOM_SOURCES (for the fuzz targets, which
-# compile them again).
+# compile them again), its target in PICPRESS_ROOMS (for the test of what each room finds).
 
 set(PICPRESS_ROOM_TREES ${CMAKE_BINARY_DIR}/rooms)
 
@@ -61,4 +61,5 @@ function(picpress_room target)
   endif()
   target_link_libraries(${target} PRIVATE ${ROOM_BELOW})
   set_property(GLOBAL APPEND PROPERTY PICPRESS_ROOM_SOURCES ${sources})
+  set_property(GLOBAL APPEND PROPERTY PICPRESS_ROOMS ${target})
 endfunction()
