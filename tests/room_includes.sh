@@ -19,6 +19,14 @@ trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
 
 failures=0
+# A path that climbs out of the including file's directory reaches past any include root: no
+# include in a room may take one.
+if grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*\.\./' --include='*.h' --include='*.cpp' \
+  "$source_dir/src" "$source_dir/testing" "$source_dir/tools/lib" >climbing; then
+  echo "includes that climb out of their room with ..:"
+  cat climbing
+  failures=$((failures + 1))
+fi
 while read -r room header expected; do
   case $room in '' | '#'*) continue ;; esac
   # A header that was renamed would be "not found" everywhere, and prove nothing.
@@ -37,7 +45,12 @@ while read -r room header expected; do
   # shellcheck disable=SC2086
   printf '#include "%s"\n' "$header" | "$compiler" -E -x c++ $flags - >/dev/null 2>out
   status=$?
-  if grep -q "$header: No such file or directory" out; then found=refused; else found=found; fi
+  # (As gcc says it and as clang does.)
+  if grep -q -e "$header: No such file or directory" -e "'$header' file not found" out; then
+    found=refused
+  else
+    found=found
+  fi
   if [ "$found" = found ] && [ $status -ne 0 ]; then
     echo "$room: $header is found but does not preprocess:"
     cat out
