@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "control/run.h"
-#include "platform/batch/run_command_line.h"
 #include "platform/terminal/terminal_host.h"
+#include "run_command_line.h"
 
 int main(int argc, char** argv) {
   // With arguments: the command line, which needs no terminal. Without: the dialogue.

@@ -1,4 +1,4 @@
-#include "platform/batch/run_command_line.h"
+#include "run_command_line.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
