@@ -9,13 +9,6 @@
 namespace picpress {
 namespace {
 
-// Rounds half to even like Nearest, without its range test, for |v| <= 2^22: a line's minor
-// axis starts in 16 bits and moves less than one dot a step, so it stays far inside that.
-inline int RoundWide(float v) {
-  constexpr float kShift = 12582912.0f;  // 1.5 x 2^23
-  return static_cast<int>((v + kShift) - kShift);
-}
-
 // Steps one dot at a time along the major axis; the minor axis follows a single-precision
 // accumulator advanced by repeated addition, so the last dot is computed like the others and
 // the end point is not forced. `plot` receives (major, minor).
@@ -47,13 +40,15 @@ void SetDotRun(const DotWriter& w, uint16_t* row, int lo, int hi) {
 }
 
 // The steps m = 1 .. n of a walk whose major axis moves the raster line (by rowStep words a
-// step), the minor axis's dot being offset + Sign * RoundWide(accumulator).
+// step), the minor axis's dot being offset + Sign * RoundHalfEven(accumulator). The minor axis
+// starts in 16 bits and moves less than one dot a step, so it stays far inside RoundHalfEven's
+// range; a value past 16 bits gives a dot outside the raster, which Nearest then reports.
 template <int Sign, typename Refuse>
 void StepLines(const DotWriter& w, uint16_t* row, ptrdiff_t rowStep, int n, float accumulator, float slope,
                int offset, Refuse refuse) {
   for (int m = 1; m <= n; ++m, row += rowStep) {
     accumulator = accumulator + slope;
-    const int q = RoundWide(accumulator);
+    const int q = RoundHalfEven(accumulator);
     if (!DotInside(w, offset + Sign * q)) {
       refuse(m, accumulator);
       continue;
@@ -63,13 +58,13 @@ void StepLines(const DotWriter& w, uint16_t* row, ptrdiff_t rowStep, int n, floa
 }
 
 // The steps m = 1 .. n of a walk whose major axis moves the dot p (by pStep a step), the
-// minor axis's line being offset + Sign * RoundWide(accumulator).
+// minor axis's line being offset + Sign * RoundHalfEven(accumulator).
 template <int Sign, typename Refuse>
 void StepDots(const DotWriter& w, int p, int pStep, int n, float accumulator, float slope, int offset,
               Refuse refuse) {
   for (int m = 1; m <= n; ++m, p += pStep) {
     accumulator = accumulator + slope;
-    const int q = RoundWide(accumulator);
+    const int q = RoundHalfEven(accumulator);
     if (!LineInside(w, offset + Sign * q)) {
       refuse(m, accumulator);
       continue;
