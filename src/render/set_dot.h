@@ -37,7 +37,7 @@ struct DotWriter {
 };
 
 // A dot's place in the raster: its line i (ByteArray's first index) and its dot p along the
-// line, bit p MOD 16 (through the mask) of word p \ 16.
+// line, which is the mask's entry p MOD 16 in the line's word p \ 16.
 struct RasterPlace {
   int line;
   int dot;
@@ -47,9 +47,10 @@ struct RasterPlace {
 inline RasterPlace PlaceOf(const DotWriter& w, int x, int y) {
   return {w.transposed ? y : x, w.transposed ? x : w.fromFarEdge ? w.yDots - y : y};
 }
-// The change of line and dot for a move of (dx, dy): the addressing is linear but for the far
-// edge's offset, so a walk may step its place instead of finding it dot by dot. One of the two
-// parts of a move along one axis is 0 and the other its length, or minus it.
+// The change of line and dot for a move of (dx, dy), the same from every place: the addressing
+// is linear but for the far edge's offset, so a walk may step its place instead of finding it
+// dot by dot. A move along one axis changes only the line or only the dot, by its length or
+// minus it.
 inline RasterPlace StepOf(const DotWriter& w, int dx, int dy) {
   const RasterPlace origin = PlaceOf(w, 0, 0);
   const RasterPlace to = PlaceOf(w, dx, dy);
