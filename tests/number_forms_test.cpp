@@ -74,6 +74,23 @@ TEST(Nearest, SinglePrecisionHalvesToEvenAtTheEndsOfTheRange) {
   }
 }
 
+// RoundHalfEven, the rounding without a range test, past 16 bits to 2^22 either way: halves to
+// the even neighbour and the floats beside each half, against the library's rounding.
+TEST(Nearest, RoundHalfEvenPastSixteenBits) {
+  struct Case {
+    float v;
+    int want;
+  } cases[] = {{40000.5f, 40000},       {40001.5f, 40002},   {-70000.5f, -70000}, {-70001.5f, -70002},
+               {32767.5f, 32768},       {-32768.5f, -32768}, {-32769.5f, -32770}, {4194303.5f, 4194304},
+               {-4194304.0f, -4194304}, {0.49999997f, 0}};
+  for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.v), c.want) << c.v;
+  for (int n = -4194304; n < 4194304; n += 997) {
+    const float half = static_cast<float>(n) + 0.5f;
+    for (float w : {half, std::nextafter(half, -1e9f), std::nextafter(half, 1e9f)})
+      ASSERT_EQ(RoundHalfEven(w), static_cast<int>(std::nearbyint(w))) << w;
+  }
+}
+
 // Every multiple of 1/256 across the range, and the floats on either side of each half,
 // against the library's rounding in the default mode.
 TEST(Nearest, SinglePrecisionAgreesWithTheLibraryAcrossTheRange) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 
@@ -248,6 +249,42 @@ TEST(SetDot, PlacementPerPrinterAndRotation) {
     SetDot(b.raster, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y));
     EXPECT_EQ(b.raster.ByteArray, once);
     EXPECT_EQ(SetDots(b.raster), (DotSet{{c.x, c.y}}));
+  }
+}
+
+// The quick walks of lines and text find a dot's place once and then step it: in each of the
+// four placements a move changes the place by the same amount from everywhere, a move along
+// one axis changes only the line or only the dot, and a stepped place's word and bit are the
+// ones SetDot writes.
+TEST(SetDot, StepsOfThePlacementAreTheSameFromEveryPlace) {
+  const RasterRequest requests[] = {HalfFor(PrinterMode::FxHiRes), Request(PrinterMode::Lq, 6.5f, 4.3f, -1),
+                                    HalfFor(PrinterMode::LaserJetHiRes),
+                                    Request(PrinterMode::LaserJetHiRes, 6.5f, 4.3f, -1)};
+  const int moves[][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {7, 0}, {0, -5}, {3, -2}};
+  for (const RasterRequest& request : requests) {
+    PassBench b;
+    b.Prepare(request);
+    SCOPED_TRACE(testing::Message() << "transposed " << b.raster.Transposed << " LaserJet "
+                                    << b.raster.laserJet);
+    DotWriter w(b.raster);
+    for (const auto& from : {std::array{10, 20}, std::array{300, 17}, std::array{0, 0}}) {
+      for (const auto& m : moves) {
+        const RasterPlace a = PlaceOf(w, from[0], from[1]);
+        const RasterPlace step = StepOf(w, m[0], m[1]);
+        const RasterPlace moved = PlaceOf(w, from[0] + m[0], from[1] + m[1]);
+        EXPECT_EQ(moved.line, a.line + step.line) << m[0] << "," << m[1];
+        EXPECT_EQ(moved.dot, a.dot + step.dot) << m[0] << "," << m[1];
+        if (m[0] == 0 || m[1] == 0) {
+          EXPECT_TRUE((step.line == 0) != (step.dot == 0));
+          EXPECT_EQ(std::abs(step.line + step.dot), std::abs(m[0] + m[1]));
+        }
+      }
+    }
+    // A place reached by steps, written with SetAt, is the dot SetDot sets.
+    const RasterPlace start = PlaceOf(w, 40, 30);
+    const RasterPlace step = StepOf(w, 3, -2);
+    SetAt(w, {start.line + 5 * step.line, start.dot + 5 * step.dot});
+    EXPECT_EQ(SetDots(b.raster), (DotSet{{55, 20}}));
   }
 }
 

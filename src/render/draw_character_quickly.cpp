@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/pc/numbers.h"
+#include "render/set_dot.h"
 
 namespace picpress {
 namespace {
@@ -21,15 +22,6 @@ void ClipRun(int c0, int d, int most, int& tLo, int& tHi) {
   greatest = (greatest & ~level) | (level & inside & std::numeric_limits<int>::max());  // d 0: all or none
   tLo = std::max(tLo, least);
   tHi = std::min(tHi, greatest);
-}
-
-// A drawing position's raster line i and dot p, as SetDot finds them.
-struct RasterPlace {
-  int i;
-  int p;
-};
-RasterPlace PlaceOf(const DotWriter& w, int px, int py) {
-  return {w.transposed ? py : px, w.transposed ? px : w.fromFarEdge ? w.yDots - py : py};
 }
 
 // A character whose every dot lies inside the chart and the raster: its box (the glyph dots'
@@ -65,42 +57,32 @@ bool DrawCharacterInside(const Pen& pen, const GlyphShape& shape, const StrokeSt
   }
   if (xLo < 0 || xHi > pen.raster.XDots || yLo < 0 || yHi > pen.raster.YDots) return false;
   const DotWriter& w = pen.dots;
-  const RasterPlace corner1 = PlaceOf(w, xLo, yLo);
-  const RasterPlace corner2 = PlaceOf(w, xHi, yHi);
-  for (const RasterPlace& c : {corner1, corner2})
-    if (static_cast<unsigned>(c.i) > w.lastLine || static_cast<unsigned>(c.p) >= w.dotsPerLine) return false;
+  // The addressing is linear, so the box's corners bound every place inside it.
+  if (!Inside(w, PlaceOf(w, xLo, yLo)) || !Inside(w, PlaceOf(w, xHi, yHi))) return false;
 
-  const auto set = [&](RasterPlace r) {
-    w.words[static_cast<size_t>(r.i) * w.wordsPerLine + static_cast<size_t>(r.p >> 4)] |= w.mask[r.p & 15];
-  };
   for (int c = 0; c < shape.cellCount; ++c) {
     const int along1 = along[shape.cells[c][0]];
     const int across1 = across[shape.cells[c][1]];
-    set(pen.vertical ? PlaceOf(w, across1, along1) : PlaceOf(w, along1, across1));
+    SetAt(w, pen.vertical ? PlaceOf(w, across1, along1) : PlaceOf(w, along1, across1));
   }
   if (steps == 0) return true;
   // The change of line and dot for a step of one along (u) and one up (v).
   const RasterPlace origin = PlaceOf(w, pen.x, pen.y);
-  const RasterPlace alongStep = pen.vertical ? PlaceOf(w, pen.x, pen.y + 1) : PlaceOf(w, pen.x + 1, pen.y);
-  const RasterPlace upStep = pen.vertical ? PlaceOf(w, pen.x - 1, pen.y) : PlaceOf(w, pen.x, pen.y + 1);
-  const int iu = alongStep.i - origin.i;
-  const int pu = alongStep.p - origin.p;
-  const int iv = upStep.i - origin.i;
-  const int pv = upStep.p - origin.p;
-  const ptrdiff_t wordsPerLine = static_cast<ptrdiff_t>(w.wordsPerLine);
+  const RasterPlace alongStep = pen.vertical ? StepOf(w, 0, 1) : StepOf(w, 1, 0);
+  const RasterPlace upStep = pen.vertical ? StepOf(w, -1, 0) : StepOf(w, 0, 1);
   for (int k = 0; k < shape.strokeCount; ++k) {
     const GlyphStroke& stroke = shape.strokes[k];
     const int u = st.a[stroke.gx];
     const int v = st.b[stroke.gy];
-    const int di = iu * stroke.du + iv * stroke.dv;
-    int p = origin.p + pu * u + pv * v;
-    const int dp = pu * stroke.du + pv * stroke.dv;
-    uint16_t* row = w.words + static_cast<ptrdiff_t>(origin.i + iu * u + iv * v) * wordsPerLine;
-    const ptrdiff_t rowStep = di * wordsPerLine;
+    const int di = alongStep.line * stroke.du + upStep.line * stroke.dv;
+    const int dp = alongStep.dot * stroke.du + upStep.dot * stroke.dv;
+    uint16_t* row = LineOf(w, origin.line + alongStep.line * u + upStep.line * v);
+    int p = origin.dot + alongStep.dot * u + upStep.dot * v;
+    const ptrdiff_t rowStep = LineStep(w, di);
     for (int t = 1; t <= steps; ++t) {
       row += rowStep;
       p += dp;
-      row[p >> 4] |= w.mask[p & 15];
+      SetInLine(w, row, p);
     }
   }
   return true;
@@ -183,24 +165,19 @@ bool DrawCharacterQuickly(const Pen& pen, const GlyphTable& glyphs, int code, fl
     ClipRun(px, dx, xDots, tLo, tHi);
     ClipRun(py, dy, yDots, tLo, tHi);
     if (tLo > tHi) return;
-    // Line i and dot p of the step t are i0 + t * di and p0 + t * dp.
-    const int i0 = dots.transposed ? py : px;
-    const int di = dots.transposed ? dy : dx;
-    const int p0 = dots.transposed ? px : dots.fromFarEdge ? dots.yDots - py : py;
-    const int dp = dots.transposed ? dx : dots.fromFarEdge ? -dy : dy;
-    const auto inside = [&](int t) {
-      return static_cast<unsigned>(i0 + t * di) <= dots.lastLine &&
-             static_cast<unsigned>(p0 + t * dp) < dots.dotsPerLine;
-    };
-    if (!inside(tLo) || !inside(tHi)) {
+    // The place of the step t is start + t * move.
+    const RasterPlace start = PlaceOf(dots, px, py);
+    const RasterPlace move = StepOf(dots, dx, dy);
+    const auto at = [&](int t) { return RasterPlace{start.line + t * move.line, start.dot + t * move.dot}; };
+    if (!Inside(dots, at(tLo)) || !Inside(dots, at(tHi))) {
       for (int t = tLo; t <= tHi; ++t)
         SetDot(dots, static_cast<int16_t>(px + t * dx), static_cast<int16_t>(py + t * dy));
       return;
     }
-    const ptrdiff_t rowStep = di * static_cast<ptrdiff_t>(dots.wordsPerLine);
-    uint16_t* row = dots.words + static_cast<size_t>(i0 + tLo * di) * dots.wordsPerLine;
-    int p = p0 + tLo * dp;
-    for (int t = tLo; t <= tHi; ++t, row += rowStep, p += dp) row[p >> 4] |= dots.mask[p & 15];
+    const ptrdiff_t rowStep = LineStep(dots, move.line);
+    uint16_t* row = LineOf(dots, at(tLo).line);
+    int p = at(tLo).dot;
+    for (int t = tLo; t <= tHi; ++t, row += rowStep, p += move.dot) SetInLine(dots, row, p);
   };
   if (steps > 0) {
     for (int k = 0; k < shape.strokeCount; ++k) {

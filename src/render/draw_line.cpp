@@ -1,17 +1,13 @@
 #include "render/draw_line.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "platform/pc/numbers.h"
 #include "render/set_dot.h"
 
 namespace picpress {
 namespace {
-
-// Rounds half to even like Nearest, without its range test, for |v| <= 2^22: a line's minor
-// axis starts in 16 bits and moves less than one dot a step, so it stays far inside that.
-inline int RoundWide(float v) {
-  constexpr float kShift = 12582912.0f;  // 1.5 x 2^23
-  return static_cast<int>((v + kShift) - kShift);
-}
 
 // Steps one dot at a time along the major axis; the minor axis follows a single-precision
 // accumulator advanced by repeated addition, so the last dot is computed like the others and
@@ -32,46 +28,48 @@ void WalkMajorAxis(int16_t major0, int16_t minor0, int16_t dMajor, int16_t dMino
   }
 }
 
-// How SetDot places a drawing coordinate c: as the raster line (i = c) or as the dot within
-// the line (p = offset + sign * c).
-struct AxisPlace {
-  bool line;
-  int sign;
-  int offset;
-};
-AxisPlace XPlace(const DotWriter& w) {
-  return w.transposed ? AxisPlace{false, 1, 0} : AxisPlace{true, 1, 0};
-}
-AxisPlace YPlace(const DotWriter& w) {
-  if (w.transposed) return AxisPlace{true, 1, 0};
-  return w.fromFarEdge ? AxisPlace{false, -1, w.yDots} : AxisPlace{false, 1, 0};
-}
-
 // Sets the dots p = lo .. hi of one raster line: whole words at once where the run covers
 // them, as the OR of the sixteen masks is every dot of a word.
 void SetDotRun(const DotWriter& w, uint16_t* row, int lo, int hi) {
   uint16_t full = 0;
   for (uint16_t m : w.mask) full = static_cast<uint16_t>(full | m);
   int p = lo;
-  for (; p <= hi && (p & 15) != 0; ++p) row[p >> 4] |= w.mask[p & 15];
+  for (; p <= hi && (p & 15) != 0; ++p) SetInLine(w, row, p);
   for (; p + 15 <= hi; p += 16) row[p >> 4] |= full;
-  for (; p <= hi; ++p) row[p >> 4] |= w.mask[p & 15];
+  for (; p <= hi; ++p) SetInLine(w, row, p);
 }
 
-// The steps m = 1 .. n of a walk whose major axis is the raster line, the minor axis's dot
-// being p = offset + Sign * Nearest(accumulator).
+// The steps m = 1 .. n of a walk whose major axis moves the raster line (by rowStep words a
+// step), the minor axis's dot being offset + Sign * RoundHalfEven(accumulator). The minor axis
+// starts in 16 bits and moves less than one dot a step, so it stays far inside RoundHalfEven's
+// range; a value past 16 bits gives a dot outside the raster, which Nearest then reports.
 template <int Sign, typename Refuse>
 void StepLines(const DotWriter& w, uint16_t* row, ptrdiff_t rowStep, int n, float accumulator, float slope,
                int offset, Refuse refuse) {
-  const unsigned dots = w.dotsPerLine;
   for (int m = 1; m <= n; ++m, row += rowStep) {
     accumulator = accumulator + slope;
-    const int p = offset + Sign * RoundWide(accumulator);
-    if (static_cast<unsigned>(p) >= dots) {
+    const int q = RoundHalfEven(accumulator);
+    if (!DotInside(w, offset + Sign * q)) {
       refuse(m, accumulator);
       continue;
     }
-    row[p >> 4] |= w.mask[p & 15];
+    SetInLine(w, row, offset + Sign * q);
+  }
+}
+
+// The steps m = 1 .. n of a walk whose major axis moves the dot p (by pStep a step), the
+// minor axis's line being offset + Sign * RoundHalfEven(accumulator).
+template <int Sign, typename Refuse>
+void StepDots(const DotWriter& w, int p, int pStep, int n, float accumulator, float slope, int offset,
+              Refuse refuse) {
+  for (int m = 1; m <= n; ++m, p += pStep) {
+    accumulator = accumulator + slope;
+    const int q = RoundHalfEven(accumulator);
+    if (!LineInside(w, offset + Sign * q)) {
+      refuse(m, accumulator);
+      continue;
+    }
+    SetAt(w, {offset + Sign * q, p});
   }
 }
 
@@ -85,56 +83,51 @@ bool WalkInside(DotWriter& w, bool xMajor, int16_t major0, int16_t minor0, int16
   const int n = Abs16(dMajor);
   if (n == 0) return true;
   const int step = dMajor < 0 ? -1 : 1;
-  const AxisPlace major = xMajor ? XPlace(w) : YPlace(w);
-  const AxisPlace minor = xMajor ? YPlace(w) : XPlace(w);
-  // The major axis's first and last place in the walk, and its change a step.
-  const int first = major.offset + major.sign * (major0 + step);
-  const int last = major.offset + major.sign * (major0 + dMajor);
-  const int low = first < last ? first : last;
-  const int high = first < last ? last : first;
-  const unsigned limit = major.line ? w.lastLine + 1 : w.dotsPerLine;
-  if (low < 0 || static_cast<unsigned>(high) >= limit) return false;
+  const auto placeAt = [&](int major, int minor) {
+    return xMajor ? PlaceOf(w, major, minor) : PlaceOf(w, minor, major);
+  };
+  // A step along either axis moves either the line or the dot, by one one way or the other.
+  const RasterPlace majorStep = xMajor ? StepOf(w, step, 0) : StepOf(w, 0, step);
+  const RasterPlace minorUnit = xMajor ? StepOf(w, 0, 1) : StepOf(w, 1, 0);
+  const bool majorMovesLine = majorStep.line != 0;
+  // The walk's first and last place with the minor axis where it starts: the start dot, set
+  // already, shows that the minor axis's part of them is inside the raster.
+  const RasterPlace first = placeAt(major0 + step, minor0);
+  const RasterPlace last = placeAt(major0 + dMajor, minor0);
+  if (majorMovesLine ? !LineInside(w, first.line) || !LineInside(w, last.line)
+                     : !DotInside(w, first.dot) || !DotInside(w, last.dot))
+    return false;
 
   const float slope = static_cast<float>(dMinor) / static_cast<float>(n);
-  const auto refuse = [&](int m, float accumulator) {
-    const int16_t at = static_cast<int16_t>(major0 + m * step);
-    const int16_t q = Nearest(accumulator);
+  const float accumulator = static_cast<float>(minor0);
+  const auto refuse = [&](int m, float at) {
+    const int16_t major = static_cast<int16_t>(major0 + m * step);
+    const int16_t q = Nearest(at);
     if (xMajor)
-      SetDot(w, at, q);
+      SetDot(w, major, q);
     else
-      SetDot(w, q, at);
+      SetDot(w, q, major);
   };
-  // The start dot was set, so a level line's minor dot is inside the raster.
-  const int minorPlace = minor.offset + minor.sign * minor0;
-  if (major.line) {
-    const ptrdiff_t rowStep = step * static_cast<ptrdiff_t>(w.wordsPerLine);
-    uint16_t* row = w.words + static_cast<size_t>(first) * w.wordsPerLine;
+  // The minor axis's line or dot where the minor coordinate is 0.
+  const RasterPlace minorOrigin = placeAt(major0, 0);
+  if (majorMovesLine) {
+    const ptrdiff_t rowStep = LineStep(w, majorStep.line);
+    uint16_t* row = LineOf(w, first.line);
     if (dMinor == 0) {
-      uint16_t* word = row + (minorPlace >> 4);
-      const uint16_t bit = w.mask[minorPlace & 15];
-      for (int m = 1; m <= n; ++m, word += rowStep) *word |= bit;
-    } else if (minor.sign < 0) {
-      StepLines<-1>(w, row, rowStep, n, static_cast<float>(minor0), slope, minor.offset, refuse);
+      for (int m = 1; m <= n; ++m, row += rowStep) SetInLine(w, row, first.dot);
+    } else if (minorUnit.dot < 0) {
+      StepLines<-1>(w, row, rowStep, n, accumulator, slope, minorOrigin.dot, refuse);
     } else {
-      StepLines<1>(w, row, rowStep, n, static_cast<float>(minor0), slope, minor.offset, refuse);
+      StepLines<1>(w, row, rowStep, n, accumulator, slope, minorOrigin.dot, refuse);
     }
     return true;
   }
   if (dMinor == 0) {
-    SetDotRun(w, w.words + static_cast<size_t>(minorPlace) * w.wordsPerLine, low, high);
-    return true;
-  }
-  const int pStep = major.sign * step;
-  int p = first;
-  float accumulator = static_cast<float>(minor0);
-  for (int m = 1; m <= n; ++m, p += pStep) {
-    accumulator = accumulator + slope;
-    const int i = RoundWide(accumulator);
-    if (static_cast<unsigned>(i) > w.lastLine) {
-      refuse(m, accumulator);
-      continue;
-    }
-    w.words[static_cast<size_t>(i) * w.wordsPerLine + static_cast<size_t>(p >> 4)] |= w.mask[p & 15];
+    SetDotRun(w, LineOf(w, first.line), std::min(first.dot, last.dot), std::max(first.dot, last.dot));
+  } else if (minorUnit.line < 0) {
+    StepDots<-1>(w, first.dot, majorStep.dot, n, accumulator, slope, minorOrigin.line, refuse);
+  } else {
+    StepDots<1>(w, first.dot, majorStep.dot, n, accumulator, slope, minorOrigin.line, refuse);
   }
   return true;
 }

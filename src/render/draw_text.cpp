@@ -4,6 +4,7 @@
 
 #include "platform/pc/numbers.h"
 #include "render/draw_character_quickly.h"
+#include "render/glyph_shape.h"
 #include "render/set_dot.h"
 #include "render/text_pen.h"
 
@@ -14,29 +15,17 @@ int CodeOf(unsigned char byte) {
   return byte < kFirstGlyph || byte > kLastGlyph ? kFirstGlyph : byte;
 }
 
-void DrawGlyphDots(const Pen& pen, const GlyphTable& glyphs, int code, float s, DotGrid& grid) {
+// The glyph's dots in the order of its words' bits, each position rounded where it is set.
+void DrawGlyphDots(const Pen& pen, const GlyphShape& shape, float s) {
   const float x = static_cast<float>(pen.x);
   const float y = static_cast<float>(pen.y);
-  int k = 0;
-  int w = 0;
-  uint16_t word = glyphs.words[code][0];
-  for (int gx = 1; gx <= 5; ++gx) {
-    for (int gy = 1; gy <= 9; ++gy) {
-      // Fifteen dots to a word; bit 15 is never used.
-      if (k == 15) {
-        k = 0;
-        ++w;
-        word = glyphs.words[code][w];
-      }
-      if (word & (1u << k)) {
-        grid[gx][gy] = true;
-        if (pen.vertical)
-          pen.Place(Nearest(x - static_cast<float>(gy) * s), Nearest(y + static_cast<float>(gx) * s));
-        else
-          pen.Place(Nearest(x + static_cast<float>(gx) * s), Nearest(y + static_cast<float>(gy) * s));
-      }
-      ++k;
-    }
+  for (int c = 0; c < shape.cellCount; ++c) {
+    const float gx = static_cast<float>(shape.cells[c][0]);
+    const float gy = static_cast<float>(shape.cells[c][1]);
+    if (pen.vertical)
+      pen.Place(Nearest(x - gy * s), Nearest(y + gx * s));
+    else
+      pen.Place(Nearest(x + gx * s), Nearest(y + gy * s));
   }
 }
 
@@ -71,9 +60,9 @@ void DrawText(PageRaster& raster, const GlyphTable& glyphs, std::string_view tex
     if (!DrawCharacterQuickly(pen, glyphs, code, s, steps)) {
       // Every rounding where the rules make it, so that a value that leaves 16 bits ends the
       // program at the very dot it would.
-      DotGrid grid{};
-      DrawGlyphDots(pen, glyphs, code, s, grid);
-      DrawStrokes(pen, s, grid);
+      const GlyphShape& shape = glyphs.shapes[code];
+      DrawGlyphDots(pen, shape, s);
+      DrawStrokes(pen, s, GridOf(shape));
     }
     // Recomputed from the start so that rounding does not accumulate along the text.
     const float advance = (static_cast<float>(i) * s) * 6.0f;

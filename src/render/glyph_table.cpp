@@ -1,7 +1,5 @@
 #include "render/glyph_table.h"
 
-#include "render/text_pen.h"
-
 namespace picpress {
 namespace {
 

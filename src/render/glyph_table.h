@@ -3,27 +3,12 @@
 #include <array>
 #include <cstdint>
 
+#include "render/glyph_shape.h"
+
 namespace picpress {
 
 constexpr int kFirstGlyph = 32;
 constexpr int kLastGlyph = 126;
-
-using GlyphWords = std::array<uint16_t, 3>;
-
-// A glyph's dots and strokes as lists, made once from its words: what drawing a character
-// would otherwise work out again cell by cell, a guess of the processor's on every cell.
-struct GlyphStroke {
-  uint8_t gx;
-  uint8_t gy;
-  int8_t du;  // the stroke goes from cell (gx, gy) on by (du, dv) a step
-  int8_t dv;
-};
-struct GlyphShape {
-  int cellCount = 0;
-  std::array<std::array<uint8_t, 2>, 45> cells{};  // (gx, gy) in the order of the words' bits
-  int strokeCount = 0;
-  std::array<GlyphStroke, 90> strokes{};  // at most two a cell, in the cells' order
-};
 
 struct GlyphTable {
   // words[code][w]: dot t = 9 (c - 1) + (r - 1) is bit t MOD 15 of word t \ 15.

@@ -13,15 +13,20 @@ static_assert(FLT_EVAL_METHOD == 0, "float arithmetic must be done in single pre
 // Fatal error 6.
 [[noreturn]] void ReportOverflow();
 
-// Rounds to the nearest integer, halves to the even neighbour, into `result`; false (and
-// `result` untouched) when the value rounds outside -32768..32767 or is NaN. Adding and taking
-// away 1.5 x 2^23 leaves the sum in the binade where single precision holds only integers, so
-// the addition itself rounds v, half to even (the default rounding, never changed), and the
-// subtraction is exact. -32768.5 rounds to -32768; 32767.5 rounds to 32768, out of range.
+// Rounds to the nearest integer, halves to the even neighbour, with no range test, for
+// |v| <= 2^22: for a loop that tests the result's range itself. Adding and taking away
+// 1.5 x 2^23 leaves the sum in the binade where single precision holds only integers, so the
+// addition itself rounds v, half to even (the default rounding, never changed), and the
+// subtraction is exact.
+inline int RoundHalfEven(float v) {
+  constexpr float kShift = 12582912.0f;  // 1.5 x 2^23
+  return static_cast<int>((v + kShift) - kShift);
+}
+// The same into `result`; false (and `result` untouched) when the value rounds outside
+// -32768..32767 or is NaN. -32768.5 rounds to -32768; 32767.5 rounds to 32768, out of range.
 inline bool NearestFits(float v, int16_t& result) {
   if (!(v >= -32768.5f && v < 32767.5f)) return false;
-  constexpr float kShift = 12582912.0f;  // 1.5 x 2^23
-  result = static_cast<int16_t>((v + kShift) - kShift);
+  result = static_cast<int16_t>(RoundHalfEven(v));
   return true;
 }
 // The same, and outside the range it is fatal error 6.
