@@ -95,12 +95,12 @@ ScriptedHost& ScriptedHost::PressWhilePrinterWaits(PcKey key, int afterWaits) {
 }
 
 ScriptedHost& ScriptedHost::EndDuringPass(int exitCode, int afterPolls) {
-  Then([exitCode] { EndProgram(exitCode); });
+  Then([exitCode] { EndBySignal(exitCode - 128); });
   return PressDuringPass(PcKey{}, afterPolls);
 }
 
 ScriptedHost& ScriptedHost::EndWhilePrinterWaits(int exitCode, int afterWaits) {
-  Then([exitCode] { EndProgram(exitCode); });
+  Then([exitCode] { EndBySignal(exitCode - 128); });
   return PressWhilePrinterWaits(PcKey{}, afterWaits);
 }
 

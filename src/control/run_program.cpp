@@ -13,8 +13,8 @@ int RunProgram(Host& host) {
       StartUp(run);
       MainLoop(run);
     } catch (const ProgramEnd& end) {
-      if (end.fatalNumber != 0) throw;
-      // An ordinary end still delivers what was written.
+      if (end.kind == EndKind::Fatal) throw;
+      // An end that is not a fatal report still delivers what was written.
       CloseAllChannels(pc);
       CloseAllChannelsQuietly(pc);
       host.Present(pc.machine);

@@ -17,7 +17,7 @@ namespace {
 constexpr Milliseconds kProgressPace{200};
 
 void EndOnSignal(const BatchSignals* signals) {
-  if (signals != nullptr && signals->EndSignal() != 0) EndProgram(128 + signals->EndSignal());
+  if (signals != nullptr && signals->EndSignal() != 0) EndBySignal(signals->EndSignal());
 }
 
 // A read that a signal cut short ends the run with the signal's code, not as a refused read.

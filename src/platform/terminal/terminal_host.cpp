@@ -313,7 +313,7 @@ class TerminalHost : public LinuxHost {
   void TakeSignalNews() {
     SignalNews news = signals_->Take();
     if (news.resized) Resize();
-    if (news.endSignal != 0) EndProgram(128 + news.endSignal);
+    if (news.endSignal != 0) EndBySignal(news.endSignal);
   }
 
   // Waits up to `timeoutMs` (-1: for ever) for input or a signal, then takes what came.
@@ -323,7 +323,7 @@ class TerminalHost : public LinuxHost {
     TakeSignalNews();
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) ReadTerminal();
     // The terminal went away: the run ends as on a hang-up.
-    if (terminalGone_) EndProgram(128 + SIGHUP);
+    if (terminalGone_) EndBySignal(SIGHUP);
   }
 
   // Reads what the terminal sent while a network printer is looked up or connected to: true when
@@ -342,8 +342,8 @@ class TerminalHost : public LinuxHost {
   }
   void EndIfTheCheckWasCutShort() {
     TakeSignalNews();
-    if (terminalGone_) EndProgram(128 + SIGHUP);
-    if (breakDuringCheck_) EndProgram(kExitInterrupted);
+    if (terminalGone_) EndBySignal(SIGHUP);
+    if (breakDuringCheck_) EndBySignal(SIGINT);
   }
 
   // Takes what the terminal has sent, or notes that it has gone.
