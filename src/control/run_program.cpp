@@ -22,14 +22,13 @@ int RunProgram(Host& host) {
     }
   } catch (const ProgramEnd& end) {
     CloseAllChannelsQuietly(pc);
-    try {
-      if (pc.machine.video.cursorColumn != 0) ConsoleNewLine(pc);
-      ConsoleWriteLine(pc, end.report);
-    } catch (...) {
-    }
+    if (pc.machine.video.cursorColumn != 0) ConsoleNewLine(pc);
+    ConsoleWriteLine(pc, end.report);
     host.Present(pc.machine);
     return end.exitCode;
   } catch (...) {
+    // Not an end of the run but a fault (no memory, a test's script run out): it goes on up
+    // as it came, the devices let go of first.
     CloseAllChannelsQuietly(pc);
     throw;
   }
