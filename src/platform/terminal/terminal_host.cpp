@@ -78,11 +78,6 @@ std::vector<std::string> Wrap(const std::string& text, int width) {
   return lines;
 }
 
-[[noreturn]] void RefuseTerminalType(const char* term) {
-  std::fprintf(stderr, "picpress: cannot use the terminal type \"%s\"\n", term ? term : "");
-  std::exit(1);
-}
-
 class TerminalHost : public LinuxHost {
  public:
   TerminalHost(const CursesLibrary& curses, SCREEN* screen, const termios& saved,
@@ -382,35 +377,29 @@ class TerminalHost : public LinuxHost {
 
 }  // namespace
 
-std::unique_ptr<Host> MakeTerminalHost() {
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    std::fputs("picpress: needs a terminal for its dialogue (standard input and output)\n", stderr);
-    std::exit(1);
-  }
+TerminalHostStart MakeTerminalHost() {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
+    return {nullptr, "needs a terminal for its dialogue (standard input and output)"};
   std::string why;
   const CursesLibrary* curses = LoadCursesLibrary(why);
-  if (curses == nullptr) {
-    std::fprintf(stderr, "picpress: the dialogue cannot start: %s\n", why.c_str());
-    std::exit(1);
-  }
+  if (curses == nullptr) return {nullptr, "the dialogue cannot start: " + why};
   const char* term = std::getenv("TERM");
+  const std::string termName = term ? term : "";
+  const std::string unusable = "cannot use the terminal type \"" + termName + "\"";
   // Looked at before the terminal is touched: a terminal that cannot place the cursor would
   // take keys while the screen stays blank.
   TerminalTypeFit fit = CheckTerminalType(*curses, STDOUT_FILENO);
-  if (fit == TerminalTypeFit::Unknown) RefuseTerminalType(term);
-  if (fit == TerminalTypeFit::NoCursorAddressing) {
-    std::fprintf(stderr, "picpress: the terminal type \"%s\" cannot place the cursor (no cup capability)\n",
-                 term ? term : "");
-    std::exit(1);
-  }
+  if (fit == TerminalTypeFit::Unknown) return {nullptr, unusable};
+  if (fit == TerminalTypeFit::NoCursorAddressing)
+    return {nullptr, "the terminal type \"" + termName + "\" cannot place the cursor (no cup capability)"};
   ChooseUtf8CharacterType();
   termios saved = CurrentMode();
   // Caught before curses starts, so that curses leaves these signals to us.
   auto signals = std::make_unique<TerminalSignals>(saved);
   SCREEN* screen = curses->newterm(nullptr, stdout, stdin);
-  if (screen == nullptr) RefuseTerminalType(term);
+  if (screen == nullptr) return {nullptr, unusable};
   curses->set_term(screen);
-  return std::make_unique<TerminalHost>(*curses, screen, saved, std::move(signals));
+  return {std::make_unique<TerminalHost>(*curses, screen, saved, std::move(signals)), {}};
 }
 
 }  // namespace picpress
