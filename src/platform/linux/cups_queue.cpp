@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/linux/cups_library.h"
+#include "platform/linux/errno_error.h"
 #include "platform/linux/shown_name.h"
 #include "platform/linux/sigpipe_held_back.h"
 #include "platform/linux/waitable_device.h"
@@ -330,7 +331,7 @@ class CupsJob : public WaitableDevice {
 
   int64_t Offer(const uint8_t* bytes, size_t n, OsError& error) override {
     if (http_ == nullptr || failed_) {
-      error = {EBADF, Label(queue_) + ": " + std::strerror(EBADF)};
+      error = ErrnoError(EBADF, Label(queue_));
       return -1;
     }
     size_t taken = 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/linux/errno_error.h"
 #include "platform/linux/waitable_device.h"
 
 namespace picpress {
@@ -162,7 +163,7 @@ int ConnectWithin(const std::string& host, uint16_t port, const NetworkReach& re
     error = {ETIMEDOUT, "no connection within " + BoundInWords(reach.connectBound) + " (" +
                             std::strerror(ETIMEDOUT) + ")"};
   } else {
-    error = {lastError, std::strerror(lastError)};
+    error = ErrnoError(lastError);
   }
   return -1;
 }
@@ -179,7 +180,7 @@ class NetworkPrinterDevice : public WaitableDevice {
 
   int64_t Offer(const uint8_t* bytes, size_t n, OsError& error) override {
     if (fd_ < 0) {
-      error = {EBADF, label_ + ": " + std::strerror(EBADF)};
+      error = ErrnoError(EBADF, label_);
       return -1;
     }
     if (const int err = DiscardWhatThePrinterSent(fd_, printerEnded_)) {
@@ -209,7 +210,7 @@ class NetworkPrinterDevice : public WaitableDevice {
   // in its hands, if not yet read: that counts as arrived.
   StreamEnd EndStream(OsError& error) override {
     if (fd_ < 0) {
-      error = {EBADF, label_ + ": " + std::strerror(EBADF)};
+      error = ErrnoError(EBADF, label_);
       return StreamEnd::Failed;
     }
     const auto now = std::chrono::steady_clock::now();

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "platform/linux/cups_queue.h"
+#include "platform/linux/errno_error.h"
 #include "platform/linux/network_printer.h"
 #include "platform/linux/port_target.h"
 #include "platform/linux/sigpipe_held_back.h"
@@ -32,10 +33,6 @@ namespace {
 constexpr uint16_t kPortBases[] = {0x378, 0x278, 0x3BC, 0x2BC};
 constexpr int kTablePorts = 4;
 constexpr uint8_t kStatusNoError = 0x08;  // the error line, 1 when the printer reports no error
-
-std::string Reason(const std::string& path, int err) {
-  return path + ": " + std::strerror(err);
-}
 
 std::string ParentDirectory(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -172,13 +169,13 @@ class LinuxPrinterDevice : public WaitableDevice {
   bool MakeRawIfTerminal(OsError& error) {
     if (!mayBeTerminal_ || !::isatty(fd_)) return true;
     if (::tcgetattr(fd_, &saved_) != 0) {
-      error = {errno, Reason(path_, errno)};
+      error = ErrnoError(errno, path_);
       return false;
     }
     struct termios raw = saved_;
     ::cfmakeraw(&raw);
     if (::tcsetattr(fd_, TCSANOW, &raw) != 0) {
-      error = {errno, Reason(path_, errno)};
+      error = ErrnoError(errno, path_);
       return false;
     }
     raw_ = true;
@@ -198,7 +195,7 @@ class LinuxPrinterDevice : public WaitableDevice {
 
   int64_t Offer(const uint8_t* bytes, size_t n, OsError& error) override {
     if (fd_ < 0) {
-      error = {EBADF, Reason(path_, EBADF)};
+      error = ErrnoError(EBADF, path_);
       return -1;
     }
     std::optional<SigpipeHeldBack> held;
@@ -218,8 +215,9 @@ class LinuxPrinterDevice : public WaitableDevice {
       // How the parallel-port driver says "offline" and "out of paper": bytes held back.
       if (w < 0 && parallelPrinter_ && (errno == EIO || errno == ENOSPC)) break;
       int err = w < 0 ? errno : EIO;
-      error = {err, err == EPIPE ? path_ + ": the program reading it has gone (" + std::strerror(err) + ")"
-                                 : Reason(path_, err)};
+      error = err == EPIPE
+                  ? OsError{err, path_ + ": the program reading it has gone (" + std::strerror(err) + ")"}
+                  : ErrnoError(err, path_);
       return -1;
     }
     heldBack_ = taken < n;
@@ -235,14 +233,14 @@ class LinuxPrinterDevice : public WaitableDevice {
       // that still held bytes back is not waited for.
       if (heldBack_) ::tcflush(fd, TCOFLUSH);
       if (::tcsetattr(fd, heldBack_ ? TCSANOW : TCSADRAIN, &saved_) != 0) {
-        error = {errno, Reason(path_, errno)};
+        error = ErrnoError(errno, path_);
         ok = false;
       }
     }
     RestoreDriverFlags();
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR && ok) {
-      error = {errno, Reason(path_, errno)};
+      error = ErrnoError(errno, path_);
       ok = false;
     }
     return ok;
@@ -419,9 +417,9 @@ std::unique_ptr<OutputDevice> OpenDevicePath(const std::string& path, int flags,
     int err = errno;
     struct stat st;
     bool fifo = ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
-    error = {err, err == ENXIO && fifo
-                      ? path + ": no program is reading the FIFO (" + std::strerror(err) + ")"
-                      : Reason(path, err)};
+    error = err == ENXIO && fifo
+                ? OsError{err, path + ": no program is reading the FIFO (" + std::strerror(err) + ")"}
+                : ErrnoError(err, path);
     return nullptr;
   }
   // The descriptor stays non-blocking: a printer that holds bytes back is waited for with the
@@ -441,7 +439,7 @@ std::unique_ptr<OutputDevice> OpenOutputPath(const std::string& path, PathOpenin
 std::unique_ptr<OutputDevice> OutputOnDescriptor(int fd, const std::string& name, OsError& error) {
   int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) {
-    error = {errno, Reason(name, errno)};
+    error = ErrnoError(errno, name);
     return nullptr;
   }
   // The copy shares the descriptor's flags with whoever else holds it (a shell's terminal or
