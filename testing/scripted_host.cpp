@@ -227,7 +227,7 @@ PrinterWait ScriptedHost::WaitForPrinter(const Machine& machine, OutputDevice& d
       return PrinterWait::Key;  // pressed already, not looked at yet
     }
   }
-  const PrinterReadiness readiness = ReadinessOf(device);
+  const PrinterReadiness readiness = device.Readiness();
   // A captured device takes every byte it is offered: nothing to wait for.
   if (readiness.descriptor < 0 && !realPorts) return PrinterWait::Ready;
   Milliseconds limit = printerPatience;

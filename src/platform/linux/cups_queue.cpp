@@ -19,7 +19,6 @@
 #include "platform/linux/errno_error.h"
 #include "platform/linux/shown_name.h"
 #include "platform/linux/sigpipe_held_back.h"
-#include "platform/linux/waitable_device.h"
 
 namespace picpress {
 namespace {
@@ -268,7 +267,7 @@ std::string DefaultOn(const CupsLibrary& cups, http_t* http, const Patience& pat
   return name;
 }
 
-class CupsJob : public WaitableDevice {
+class CupsJob : public OutputDevice {
  public:
   CupsJob(const CupsLibrary& cups, const CupsTimes& times) : cups_(cups), times_(times) {}
   ~CupsJob() override {

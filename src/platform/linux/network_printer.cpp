@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/linux/errno_error.h"
-#include "platform/linux/waitable_device.h"
 
 namespace picpress {
 namespace {
@@ -168,7 +167,7 @@ int ConnectWithin(const std::string& host, uint16_t port, const NetworkReach& re
   return -1;
 }
 
-class NetworkPrinterDevice : public WaitableDevice {
+class NetworkPrinterDevice : public OutputDevice {
  public:
   NetworkPrinterDevice(int fd, std::string label, Milliseconds endBound)
       : fd_(fd), label_(std::move(label)), endBound_(endBound) {}

@@ -148,7 +148,7 @@ DescriptorKind KindOf(int fd, bool lookForParallelPrinter) {
   return kind;
 }
 
-class LinuxPrinterDevice : public WaitableDevice {
+class LinuxPrinterDevice : public OutputDevice {
  public:
   LinuxPrinterDevice(int fd, std::string path, DescriptorKind kind)
       : fd_(fd),
@@ -471,11 +471,6 @@ std::unique_ptr<OutputDevice> LinuxPrinterPorts::Open(const std::string& portNam
     }
   }
   return OpenDevicePath(path, O_APPEND | (mapped ? O_CREAT : 0), error);
-}
-
-PrinterReadiness ReadinessOf(const OutputDevice& device) {
-  if (const auto* ours = dynamic_cast<const WaitableDevice*>(&device)) return ours->Readiness();
-  return {};
 }
 
 }  // namespace picpress

@@ -105,8 +105,4 @@ class LinuxPrinterPorts {
   NetworkReach reach_;
 };
 
-// The readiness of a device that LinuxPrinterPorts::Open gave; any other device has none
-// (descriptor -1).
-PrinterReadiness ReadinessOf(const OutputDevice& device);
-
 }  // namespace picpress

@@ -212,7 +212,7 @@ class TerminalHost : public LinuxHost {
   // keys_ for the program's next look.
   PrinterWait WaitForPrinter(const Machine& machine, OutputDevice& device,
                              std::optional<Milliseconds> deadline) override {
-    const PrinterReadiness readiness = ReadinessOf(device);
+    const PrinterReadiness readiness = device.Readiness();
     const PrinterWaitTimes times(readiness, clock_.Now(), deadline);
     for (;;) {
       if (pace_.Due()) Present(machine);
