@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/linux/path_device.h"
 #include "platform/linux/port_listing.h"
 #include "platform/linux/port_target.h"
 
