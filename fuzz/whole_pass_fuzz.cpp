@@ -242,6 +242,7 @@ void CheckEnd(const ProgramEnd& end, ScriptedHost& host, const Pc& pc, const Run
   const auto printed = host.printed.find(kPort);
   const bool began = printed != host.printed.end();
   if (end.fatalNumber != 0) {
+    Check(end.kind == EndKind::Fatal, in, "a fatal report in an end of another kind");
     Check(end.exitCode == kExitFatal, in, "a fatal end without exit code 255");
     if (end.fatalNumber != kOverflow && end.fatalNumber != kSubscriptOutOfRange &&
         end.fatalNumber != kDivisionByZero)
@@ -256,16 +257,22 @@ void CheckEnd(const ProgramEnd& end, ScriptedHost& host, const Pc& pc, const Run
   }
   if (end.exitCode == kExitInterrupted) {
     Check(keyTaken && in.key == kBreakKey, in, "exit code 130 without Ctrl-C");
+    Check(end.kind == EndKind::Signal, in, "Ctrl-C ends the pass as something else than SIGINT");
     if (began) CheckStream(printed->second, run, in, true);
     return;
   }
   if (end.exitCode != kExitOk) Fail(in, "an ordinary end with exit code " + std::to_string(end.exitCode));
   Check(!began, in, "the pass ended with exit code 0 after printing began");
-  if (keyTaken && in.key == kEscKey) return;  // Esc while the raster is built
+  if (keyTaken && in.key == kEscKey) {  // Esc while the raster is built
+    Check(end.kind == EndKind::StoppedByEsc, in, "Esc ends the pass as another kind of end");
+    return;
+  }
   const std::vector<std::string> lines = ScreenLines(pc.machine);
   if (lines.empty() || lines.back() != "Print size exceeds memory")
     Fail(in,
          "exit code 0 with the last screen line \"" + (lines.empty() ? std::string() : lines.back()) + "\"");
+  Check(end.kind == EndKind::SizeRefused && end.report == lines.back(), in,
+        "a refused size ends as another kind of end, or without the line it showed");
 }
 
 struct Tables {
@@ -308,7 +315,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RenderAndPrint(run);
   } catch (const ProgramEnd& end) {
     ended = true;
-    if (end.fatalNumber == 0) CloseAllChannels(pc);
+    if (end.kind != EndKind::Fatal) CloseAllChannels(pc);
     CloseAllChannelsQuietly(pc);
     CheckEnd(end, host, pc, run, in, in.keyDuringPass && host.KeysLeft() == 0);
     if (Show())

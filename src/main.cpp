@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,12 @@ int main(int argc, char** argv) {
   if (argc > 1) return picpress::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   int code;
   {
-    std::unique_ptr<picpress::Host> host = picpress::MakeTerminalHost();
-    code = picpress::RunProgram(*host);
+    picpress::TerminalHostStart start = picpress::MakeTerminalHost();
+    if (!start.host) {
+      std::fprintf(stderr, "picpress: %s\n", start.refusal.c_str());
+      return picpress::kExitNoDialogue;
+    }
+    code = picpress::RunProgram(*start.host);
   }
   return code;
 }

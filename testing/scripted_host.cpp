@@ -95,12 +95,12 @@ ScriptedHost& ScriptedHost::PressWhilePrinterWaits(PcKey key, int afterWaits) {
 }
 
 ScriptedHost& ScriptedHost::EndDuringPass(int exitCode, int afterPolls) {
-  Then([exitCode] { EndProgram(exitCode); });
+  Then([exitCode] { EndBySignal(exitCode - 128); });
   return PressDuringPass(PcKey{}, afterPolls);
 }
 
 ScriptedHost& ScriptedHost::EndWhilePrinterWaits(int exitCode, int afterWaits) {
-  Then([exitCode] { EndProgram(exitCode); });
+  Then([exitCode] { EndBySignal(exitCode - 128); });
   return PressWhilePrinterWaits(PcKey{}, afterWaits);
 }
 
@@ -227,7 +227,7 @@ PrinterWait ScriptedHost::WaitForPrinter(const Machine& machine, OutputDevice& d
       return PrinterWait::Key;  // pressed already, not looked at yet
     }
   }
-  const PrinterReadiness readiness = ReadinessOf(device);
+  const PrinterReadiness readiness = device.Readiness();
   // A captured device takes every byte it is offered: nothing to wait for.
   if (readiness.descriptor < 0 && !realPorts) return PrinterWait::Ready;
   Milliseconds limit = printerPatience;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@ class KeptDestination : public Destination {
   bool Finish(OsError&) override { return true; }
   std::string bytes;
   int closes = 0;
+  PrinterReadiness readiness;  // what its devices say about waiting for them
 
  private:
   class Device : public OutputDevice {
@@ -40,6 +42,7 @@ class KeptDestination : public Destination {
       ++d_.closes;
       return true;
     }
+    PrinterReadiness Readiness() const override { return d_.readiness; }
 
    private:
     KeptDestination& d_;
@@ -116,6 +119,29 @@ TEST(BatchHost, EveryPortIsTheDestinationAndASlowOneShowsTheBytesSent) {
     // Cleared when the chart is through: blanks over the line, back to its start.
     EXPECT_EQ(messages.Text(), slow ? shown + "\r" + std::string(shown.size() - 1, ' ') + "\r" : "");
   }
+}
+
+// A device that hands its bytes on (the count of the bytes sent, a chart's share of a file held
+// for the command) is waited for as the device beneath it is.
+TEST(BatchHost, ADeviceThatHandsItsBytesOnIsWaitedForAsTheOneBeneath) {
+  KeptDestination destination(true);
+  destination.readiness = {42, Milliseconds{7}, POLLIN};
+  Messages messages;
+  std::unique_ptr<Host> host = MakeBatchHost(destination, messages.stream, nullptr, {.showProgress = true});
+  OsError error;
+  std::unique_ptr<OutputDevice> counted = host->OpenPrinter("LPT1", error);
+  ASSERT_TRUE(counted);
+  const PrinterReadiness readiness = counted->Readiness();
+  EXPECT_EQ(readiness.descriptor, 42);
+  EXPECT_EQ(readiness.lookAgain, Milliseconds{7});
+  EXPECT_EQ(readiness.events, POLLIN);
+
+  TempDir dir;
+  std::unique_ptr<Destination> file = OpenFileDestination((dir.path() / "out.prn").string(), false, error);
+  ASSERT_TRUE(file) << error.reason;
+  std::unique_ptr<OutputDevice> share = file->OpenForChart(error);
+  ASSERT_TRUE(share) << error.reason;
+  EXPECT_GE(share->Readiness().descriptor, 0) << "the file's own descriptor";
 }
 
 // The wake descriptor is made when a wait first asks for it: before the signal or after, the

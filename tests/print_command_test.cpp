@@ -348,25 +348,62 @@ TEST(PrintCommand, ADestinationRefusedAtItsOpenEndsTheCommand) {
   EXPECT_EQ(host.fileEvents, (std::vector<std::string>{"open /A.PIC", "close /A.PIC"}));
 }
 
-// An ending signal, as the batch host hands it over: the next look at the keyboard ends the run.
-class SignalledHost : public ScriptedHost {
+// An end thrown at a key look, as the batch host hands an ending signal over: the next look at
+// the keyboard ends the run.
+class EndingHost : public ScriptedHost {
  public:
-  int pollsBeforeSignal = 0;
+  int pollsBeforeEnd = 0;
+  std::function<void()> end = [] { EndBySignal(SIGTERM); };
   std::optional<PcKey> PollKey(const Machine& machine) override {
-    if (pollsBeforeSignal-- == 0) EndProgram(128 + 15);
+    if (pollsBeforeEnd-- == 0) end();
     return ScriptedHost::PollKey(machine);
   }
 };
 
 TEST(PrintCommand, AnEndingSignalStopsTheCommandWithItsCode) {
-  SignalledHost host;
-  host.pollsBeforeSignal = 3;  // in the first chart's drawing
+  EndingHost host;
+  host.pollsBeforeEnd = 3;  // in the first chart's drawing
   host.AddFile("A.PIC", PicFile(Text(1, "AB") + Text(1, "CD") + Text(1, "EF"))).AddFile("B.PIC", PicFile(""));
   CommandRun run = RunCommand(host, {"-p", "fx", "A.PIC", "B.PIC"});
   EXPECT_EQ(run.status, 143);
   EXPECT_TRUE(run.reports.empty());
   EXPECT_TRUE(host.deviceEvents.empty());
   EXPECT_EQ(host.fileEvents, (std::vector<std::string>{"open /A.PIC", "close /A.PIC"}));
+}
+
+// What the command makes of an end inside a chart's drawing comes from the end itself: its kind
+// says whether the command goes on, its own line is the report, whatever the screen shows.
+TEST(PrintCommand, EachKindOfEndInAChartHasItsOwnOutcome) {
+  struct Case {
+    const char* kind;
+    std::function<void()> end;
+    int status;
+    std::vector<std::string> reports;
+    bool nextPrinted;
+  } cases[] = {
+      {"signal", [] { EndBySignal(SIGHUP); }, 129, {}, false},
+      {"fatal",
+       [] { FatalError(kDeviceFault, "LPT1: gone"); },
+       1,
+       {"picpress: A.PIC: Fatal error 25: Device fault - LPT1: gone"},
+       true},
+      {"size refused", [] { EndOnRefusedSize("refused"); }, 1, {"picpress: A.PIC: refused"}, true},
+      {"Esc", [] { EndOnEsc(); }, 0, {}, false},
+      {"ordinary", [] { EndProgram(); }, 0, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    EndingHost host;
+    host.pollsBeforeEnd = 3;  // in the first chart's drawing, its "Building ByteArray" line open
+    host.end = c.end;
+    host.AddFile("A.PIC", PicFile(Text(1, "AB") + Text(1, "CD") + Text(1, "EF")))
+        .AddFile("B.PIC", PicFile(""));
+    CommandRun run = RunCommand(host, {"-p", "fx", "A.PIC", "B.PIC"});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.reports, c.reports);
+    const std::vector<std::string> nextPrinted = {"open LPT1", "close LPT1"};
+    EXPECT_EQ(host.deviceEvents, c.nextPrinted ? nextPrinted : std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -229,7 +229,7 @@ class StallHost : public ScriptedHost {
   PrinterWait WaitForPrinter(const Machine& machine, OutputDevice& device,
                              std::optional<Milliseconds> deadline) override {
     if (!deadline && !proxy_.Stalled() && std::chrono::steady_clock::now() < giveUp_) {
-      pollfd p{ReadinessOf(device).descriptor, POLLOUT, 0};
+      pollfd p{device.Readiness().descriptor, POLLOUT, 0};
       ::poll(&p, 1, 100);
       return PrinterWait::Ready;
     }

@@ -1,28 +1,33 @@
 #include "control/print_command.h"
 
+#include <optional>
+
 #include "control/run.h"
 #include "platform/pc/channels.h"
 #include "platform/pc/console.h"
 #include "platform/pc/numbers.h"
 #include "platform/pc/program_end.h"
-#include "platform/pc/screen_text.h"
 #include "render/pic_reader.h"
 
 namespace picpress {
 namespace {
 
-// An ordinary end with a code of its own comes from an ending signal (Ctrl-C, SIGTERM).
-bool Interrupted(const ProgramEnd& end) {
-  return end.fatalNumber == 0 && end.exitCode != kExitOk;
-}
-
-// What the dialogue shows for the end: the fatal report, or for an ordinary end inside the
-// pass (a raster larger than memory) the line the pass wrote last.
-std::string ReportOf(const ProgramEnd& end, const Pc& pc) {
-  if (end.fatalNumber != 0) return end.report;
-  const VideoState& v = pc.machine.video;
-  const int row = v.cursorColumn == 0 ? v.cursorRow : v.cursorRow + 1;  // 1-based row above the cursor
-  return row >= 1 ? ScreenRow(pc.machine, row) : std::string();
+// The status when an end inside a chart ends the command too: an ending signal's code, or for
+// the ends that the dialogue's keys make (Esc, Abort), which a host with a keyboard could hand
+// over, the status of the charts before. Nothing for the chart's own failures (a refused size,
+// a fatal report), which the command reports in the end's own line.
+std::optional<int> CommandStatusAfter(const ProgramEnd& end, int statusBefore) {
+  switch (end.kind) {
+    case EndKind::Signal:
+      return end.exitCode;
+    case EndKind::Ordinary:
+    case EndKind::StoppedByEsc:
+      return statusBefore;
+    case EndKind::SizeRefused:
+    case EndKind::Fatal:
+      break;
+  }
+  return std::nullopt;
 }
 
 std::string ChartPath(Host& host, const std::string& name) {
@@ -100,11 +105,10 @@ int RunPrintCommand(Host& host, const PrintOptions& options, PrintCommandIo io) 
       RenderChart(run);
     } catch (const ProgramEnd& end) {
       CloseAllChannelsQuietly(pc);
-      if (Interrupted(end)) return end.exitCode;
-      const std::string report = ReportOf(end, pc);
+      if (const std::optional<int> ended = CommandStatusAfter(end, status)) return *ended;
       // The next chart's lines start on a line of their own.
       if (pc.machine.video.cursorColumn != 0) ConsoleNewLine(pc);
-      io.reportLine("picpress: " + chart + ": " + report);
+      io.reportLine("picpress: " + chart + ": " + end.report);
       status = kExitChartFailed;
       continue;
     }
@@ -117,8 +121,8 @@ int RunPrintCommand(Host& host, const PrintOptions& options, PrintCommandIo io) 
       }
     } catch (const ProgramEnd& end) {
       CloseAllChannelsQuietly(pc);
-      if (Interrupted(end)) return end.exitCode;
-      io.reportLine("picpress: " + chart + ": " + ReportOf(end, pc));
+      if (const std::optional<int> ended = CommandStatusAfter(end, status)) return *ended;
+      io.reportLine("picpress: " + chart + ": " + end.report);
       return kExitChartFailed;
     }
   }

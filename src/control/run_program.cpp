@@ -13,8 +13,8 @@ int RunProgram(Host& host) {
       StartUp(run);
       MainLoop(run);
     } catch (const ProgramEnd& end) {
-      if (end.fatalNumber != 0) throw;
-      // An ordinary end still delivers what was written.
+      if (end.kind == EndKind::Fatal) throw;
+      // An end that is not a fatal report still delivers what was written.
       CloseAllChannels(pc);
       CloseAllChannelsQuietly(pc);
       host.Present(pc.machine);
@@ -22,14 +22,13 @@ int RunProgram(Host& host) {
     }
   } catch (const ProgramEnd& end) {
     CloseAllChannelsQuietly(pc);
-    try {
-      if (pc.machine.video.cursorColumn != 0) ConsoleNewLine(pc);
-      ConsoleWriteLine(pc, end.report);
-    } catch (...) {
-    }
+    if (pc.machine.video.cursorColumn != 0) ConsoleNewLine(pc);
+    ConsoleWriteLine(pc, end.report);
     host.Present(pc.machine);
     return end.exitCode;
   } catch (...) {
+    // Not an end of the run but a fault (no memory, a test's script run out): it goes on up
+    // as it came, the devices let go of first.
     CloseAllChannelsQuietly(pc);
     throw;
   }

@@ -51,7 +51,7 @@ void PrintRaster(Pc& pc, int channel, const PrintRequest& request, const PageRas
   } catch (const ProgramEnd& end) {
     // Ctrl-C or an ending signal, found at a key look. A device that failed (a fatal report)
     // is not written again.
-    if (end.fatalNumber != 0) throw;
+    if (end.kind == EndKind::Fatal) throw;
     try {
       CloseChannel(pc, channel, endBlockWritten ? "" : endBlock);
     } catch (const ProgramEnd&) {

@@ -44,7 +44,7 @@ struct RasterDrawing {
 
   void BeforeCommand(bool afterWork) {
     const std::optional<PcKey> key = PollKeyDuringPass(pc, afterWork);
-    if (key && key->IsChar(kEscKey)) EndProgram();
+    if (key && key->IsChar(kEscKey)) EndOnEsc();
   }
   void Move(RawPoint p) { Convert(p, state.curX, state.curY); }
   void Line(RawPoint p) {

@@ -31,8 +31,9 @@ DotsPerInch ResolutionFor(PrinterMode mode) {
 }
 
 [[noreturn]] void RefuseSize(Pc& pc) {
-  ConsoleWriteLine(pc, "Print size exceeds memory");
-  EndProgram();
+  const std::string line = "Print size exceeds memory";
+  ConsoleWriteLine(pc, line);
+  EndOnRefusedSize(line);
 }
 
 }  // namespace

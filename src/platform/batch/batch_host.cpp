@@ -17,7 +17,7 @@ namespace {
 constexpr Milliseconds kProgressPace{200};
 
 void EndOnSignal(const BatchSignals* signals) {
-  if (signals != nullptr && signals->EndSignal() != 0) EndProgram(128 + signals->EndSignal());
+  if (signals != nullptr && signals->EndSignal() != 0) EndBySignal(signals->EndSignal());
 }
 
 // A read that a signal cut short ends the run with the signal's code, not as a refused read.
@@ -61,7 +61,7 @@ void MessageStream::WriteLine(std::string_view line) {
 namespace {
 
 // Counts the bytes of a chart as they go and shows the count, at most every kProgressPace.
-class ProgressDevice : public DeviceWrapper {
+class ProgressDevice : public OutputDevice {
  public:
   ProgressDevice(std::unique_ptr<OutputDevice> inner, std::string target, MessageStream& line,
                  const Clock& clock, bool keepLine)
@@ -77,7 +77,7 @@ class ProgressDevice : public DeviceWrapper {
     if (!shown_ || now - lastShown_ >= kProgressPace) Show(now);
     return taken;
   }
-  const OutputDevice& Inner() const override { return *inner_; }
+  PrinterReadiness Readiness() const override { return inner_->Readiness(); }
   bool Close(OsError& error) override {
     if (shown_) {
       if (keepLine_) {
@@ -161,7 +161,7 @@ class BatchHost : public LinuxHost {
   // a closing channel) is not cut short by it.
   PrinterWait WaitForPrinter(const Machine&, OutputDevice& device,
                              std::optional<Milliseconds> deadline) override {
-    const PrinterReadiness readiness = ReadinessOf(UnderlyingDevice(device));
+    const PrinterReadiness readiness = device.Readiness();
     const PrinterWaitTimes times(readiness, clock_.Now(), deadline);
     const int wake = signals_ != nullptr && !deadline ? signals_->WakeDescriptor() : -1;
     for (;;) {

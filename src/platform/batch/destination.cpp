@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/linux/path_device.h"
 #include "platform/linux/port_listing.h"
 #include "platform/linux/port_target.h"
 
@@ -12,14 +13,14 @@ namespace picpress {
 namespace {
 
 // One chart's share of a device that stays open for the whole command.
-class ChartShare : public DeviceWrapper {
+class ChartShare : public OutputDevice {
  public:
   explicit ChartShare(OutputDevice& whole) : whole_(whole) {}
   int64_t Offer(const uint8_t* bytes, size_t n, OsError& error) override {
     return whole_.Offer(bytes, n, error);
   }
   bool Close(OsError&) override { return true; }
-  const OutputDevice& Inner() const override { return whole_; }
+  PrinterReadiness Readiness() const override { return whole_.Readiness(); }
 
  private:
   OutputDevice& whole_;
@@ -124,12 +125,6 @@ std::unique_ptr<Destination> CheckedPortDestination(const LinuxPrinterPorts& por
 }
 
 }  // namespace
-
-const OutputDevice& UnderlyingDevice(const OutputDevice& device) {
-  const OutputDevice* at = &device;
-  while (const auto* wrapper = dynamic_cast<const DeviceWrapper*>(at)) at = &wrapper->Inner();
-  return *at;
-}
 
 std::unique_ptr<Destination> OpenFileDestination(const std::string& path, bool append, OsError& error) {
   std::unique_ptr<OutputDevice> device =

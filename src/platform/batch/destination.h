@@ -12,14 +12,6 @@
 
 namespace picpress {
 
-// A device that hands its bytes on to another: waits for it are waits for the other.
-class DeviceWrapper : public OutputDevice {
- public:
-  virtual const OutputDevice& Inner() const = 0;
-};
-// The device at the bottom of any wrappers: the one a wait watches.
-const OutputDevice& UnderlyingDevice(const OutputDevice& device);
-
 class Destination {
  public:
   virtual ~Destination() = default;

@@ -16,9 +16,9 @@
 #include <cstring>
 
 #include "platform/linux/cups_library.h"
+#include "platform/linux/errno_error.h"
 #include "platform/linux/shown_name.h"
 #include "platform/linux/sigpipe_held_back.h"
-#include "platform/linux/waitable_device.h"
 
 namespace picpress {
 namespace {
@@ -267,7 +267,7 @@ std::string DefaultOn(const CupsLibrary& cups, http_t* http, const Patience& pat
   return name;
 }
 
-class CupsJob : public WaitableDevice {
+class CupsJob : public OutputDevice {
  public:
   CupsJob(const CupsLibrary& cups, const CupsTimes& times) : cups_(cups), times_(times) {}
   ~CupsJob() override {
@@ -330,7 +330,7 @@ class CupsJob : public WaitableDevice {
 
   int64_t Offer(const uint8_t* bytes, size_t n, OsError& error) override {
     if (http_ == nullptr || failed_) {
-      error = {EBADF, Label(queue_) + ": " + std::strerror(EBADF)};
+      error = ErrnoError(EBADF, Label(queue_));
       return -1;
     }
     size_t taken = 0;

@@ -7,14 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "platform/linux/errno_error.h"
 
 namespace picpress {
 namespace {
-
-OsError ErrnoError(int number) {
-  return OsError{number, std::strerror(number)};
-}
 
 class LinuxInputFile : public InputFile {
  public:
@@ -53,7 +50,7 @@ bool AwaitInput(int fd, int wake) {
 }
 
 OsError Woken() {
-  return OsError{EINTR, std::strerror(EINTR)};
+  return ErrnoError(EINTR);
 }
 
 // A pipe, a FIFO or a device read with an eye on `wake`: a read that would wait for bytes ends

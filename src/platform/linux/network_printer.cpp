@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/linux/waitable_device.h"
+#include "platform/linux/errno_error.h"
 
 namespace picpress {
 namespace {
@@ -162,12 +162,12 @@ int ConnectWithin(const std::string& host, uint16_t port, const NetworkReach& re
     error = {ETIMEDOUT, "no connection within " + BoundInWords(reach.connectBound) + " (" +
                             std::strerror(ETIMEDOUT) + ")"};
   } else {
-    error = {lastError, std::strerror(lastError)};
+    error = ErrnoError(lastError);
   }
   return -1;
 }
 
-class NetworkPrinterDevice : public WaitableDevice {
+class NetworkPrinterDevice : public OutputDevice {
  public:
   NetworkPrinterDevice(int fd, std::string label, Milliseconds endBound)
       : fd_(fd), label_(std::move(label)), endBound_(endBound) {}
@@ -179,7 +179,7 @@ class NetworkPrinterDevice : public WaitableDevice {
 
   int64_t Offer(const uint8_t* bytes, size_t n, OsError& error) override {
     if (fd_ < 0) {
-      error = {EBADF, label_ + ": " + std::strerror(EBADF)};
+      error = ErrnoError(EBADF, label_);
       return -1;
     }
     if (const int err = DiscardWhatThePrinterSent(fd_, printerEnded_)) {
@@ -209,7 +209,7 @@ class NetworkPrinterDevice : public WaitableDevice {
   // in its hands, if not yet read: that counts as arrived.
   StreamEnd EndStream(OsError& error) override {
     if (fd_ < 0) {
-      error = {EBADF, label_ + ": " + std::strerror(EBADF)};
+      error = ErrnoError(EBADF, label_);
       return StreamEnd::Failed;
     }
     const auto now = std::chrono::steady_clock::now();

@@ -44,17 +44,6 @@ struct PortCondition {
   bool remote = false;  // a network printer or a CUPS queue: its status byte tells nothing
 };
 
-// How OpenOutputPath treats what is at the path already.
-enum class PathOpening { Append, Truncate };
-
-// Opens `path` for writing as a printer port's device is opened: never waiting for a FIFO's
-// reader (refused at once with ENXIO), a terminal made raw until it is closed, no SIGPIPE from
-// a reader that has gone (EPIPE instead). A missing file is made. Null with `error` filled.
-std::unique_ptr<OutputDevice> OpenOutputPath(const std::string& path, PathOpening opening, OsError& error);
-// The same for a descriptor that is already open (standard output): the device works on a copy
-// of it and closes only that. `name` stands for it in reports.
-std::unique_ptr<OutputDevice> OutputOnDescriptor(int fd, const std::string& name, OsError& error);
-
 class LinuxPrinterPorts {
  public:
   // `mapping` holds the PICPRESS_LPTn settings by port character; `reach` says how network
@@ -104,9 +93,5 @@ class LinuxPrinterPorts {
   CupsJobSettings cupsJob_;
   NetworkReach reach_;
 };
-
-// The readiness of a device that LinuxPrinterPorts::Open gave; any other device has none
-// (descriptor -1).
-PrinterReadiness ReadinessOf(const OutputDevice& device);
 
 }  // namespace picpress

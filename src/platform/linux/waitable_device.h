@@ -1,7 +1,5 @@
 #pragma once
-// The printer devices of the Linux ports, and how a host waits for one to take bytes again.
-#include <poll.h>
-
+// How a host waits for a printer device of the Linux ports to take bytes again.
 #include <algorithm>
 #include <optional>
 
@@ -9,18 +7,6 @@
 #include "platform/pc/host.h"
 
 namespace picpress {
-
-// How often a device is offered bytes again when its driver cannot say when it takes them.
-constexpr Milliseconds kPrinterLookAgain{50};
-
-// How to wait for a device that LinuxPrinterPorts opened to take bytes again: poll(2)
-// `descriptor` for `events`, or, when it is -1, offer again after `lookAgain`. A device that
-// also has something to read (a printer's status) wakes the wait with POLLIN.
-struct PrinterReadiness {
-  int descriptor = -1;
-  Milliseconds lookAgain = kPrinterLookAgain;
-  short events = POLLOUT;
-};
 
 // The clock's side of a wait for a device, which both hosts share: whether the deadline or the
 // next offer has come, and how long a poll may sleep until one of them does.
@@ -47,12 +33,6 @@ class PrinterWaitTimes {
   PrinterReadiness readiness_;
   Milliseconds lookAgainAt_;
   std::optional<Milliseconds> deadline_;
-};
-
-// A device that can say how to wait for it: every device the Linux ports open is one.
-class WaitableDevice : public OutputDevice {
- public:
-  virtual PrinterReadiness Readiness() const = 0;
 };
 
 }  // namespace picpress

@@ -188,6 +188,8 @@ void CloseChannel(Pc& pc, int channel, std::string_view lastBytes, Grace grace) 
     if (Deliver(pc, c, deadline, grace) == Delivery::Complete)
       AwaitStreamEnd(pc, c, grace == Grace::FromNow ? std::optional<Milliseconds>(deadline) : std::nullopt);
   } catch (...) {
+    // Whatever ends the close (a failed device, the run's end at a key look), the channel is
+    // free again before it goes on up.
     OsError ignored;
     c.device->Close(ignored);
     c = Channel{};
@@ -210,7 +212,9 @@ void CloseAllChannelsQuietly(Pc& pc) noexcept {
       // one-byte records would have.
       try {
         Deliver(pc, c, pc.host.SystemClock().Now() + kDeviceGrace);
-      } catch (...) {
+      } catch (const ProgramEnd&) {
+        // The run is ending already, with a report of its own: a device that fails now has
+        // no one left to tell.
       }
       OsError ignored;
       c.device->Close(ignored);

@@ -2,6 +2,8 @@
 // The one narrow interface between the PC stand-in and the world outside it.
 // Three hosts implement it: the terminal host (the dialogue), the command line's host (picpress
 // print, with no keys or screen) and the scripted host (tests).
+#include <poll.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,6 +31,18 @@ enum class StreamEnd {
   Failed,   // it will not arrive whole: the error says why
 };
 
+// How often a device is offered bytes again when its driver cannot say when it takes them.
+constexpr Milliseconds kPrinterLookAgain{50};
+
+// How to wait for a device to take bytes again: poll(2) `descriptor` for `events`, or, when it
+// is -1, offer again after `lookAgain`. A device that also has something to read (a printer's
+// status) wakes the wait with POLLIN.
+struct PrinterReadiness {
+  int descriptor = -1;
+  Milliseconds lookAgain = kPrinterLookAgain;
+  short events = POLLOUT;
+};
+
 // A printer device opened for writing. A printer may hold bytes back for as long as it likes
 // (offline, out of paper, a reader that does not read): Offer never waits for it, and the
 // host's WaitForPrinter waits for it together with the keyboard.
@@ -46,6 +60,9 @@ class OutputDevice {
   // whole stream has arrived. Most devices know at once; a network printer confirms it by
   // closing its end of the connection. Failed with `error` filled when bytes were lost.
   virtual StreamEnd EndStream(OsError& /*error*/) { return StreamEnd::Ended; }
+  // How the host's WaitForPrinter waits for it. A device that takes every byte at once (a file,
+  // a capture) has nothing to poll; one that hands its bytes on to another waits as that does.
+  virtual PrinterReadiness Readiness() const { return {}; }
 };
 
 // Why a wait for a printer ended.

@@ -15,7 +15,7 @@ constexpr int kLongestStride = 4096;
 constexpr int kStrideWithoutKeyboard = 64;
 
 PcKey Taken(PcKey key) {
-  if (key.ascii == kBreakKey) EndProgram(kExitInterrupted);
+  if (key.ascii == kBreakKey) EndBySignal(SIGINT);
   return key;
 }
 

@@ -5,12 +5,24 @@
 
 namespace picpress {
 
-void EndProgram(int exitCode) {
-  throw ProgramEnd{exitCode, 0, {}};
+void EndProgram() {
+  throw ProgramEnd{EndKind::Ordinary, kExitOk, 0, {}};
+}
+
+void EndOnEsc() {
+  throw ProgramEnd{EndKind::StoppedByEsc, kExitOk, 0, {}};
+}
+
+void EndOnRefusedSize(const std::string& line) {
+  throw ProgramEnd{EndKind::SizeRefused, kExitOk, 0, line};
+}
+
+void EndBySignal(int signalNumber) {
+  throw ProgramEnd{EndKind::Signal, 128 + signalNumber, 0, {}};
 }
 
 void FatalError(int number, const std::string& detail) {
-  throw ProgramEnd{kExitFatal, number, FatalReport(number, detail)};
+  throw ProgramEnd{EndKind::Fatal, kExitFatal, number, FatalReport(number, detail)};
 }
 
 int FatalNumberForErrno(int errnoValue) {

@@ -1,6 +1,9 @@
 #pragma once
-// The two ways a run ends: EndProgram (exit code 0) and FatalError (the one-line report,
-// exit code 255). Both unwind to RunProgram, which closes every channel and returns the code.
+// How a run ends: one function for each kind of end throws it, and the end unwinds to the top
+// of the run (RunProgram, RunPrintCommand), which closes every channel and returns its code. An
+// end says what kind it is and carries its own line, so the top never guesses them from the
+// code or the screen.
+#include <csignal>
 #include <string>
 
 namespace picpress {
@@ -8,7 +11,7 @@ namespace picpress {
 constexpr int kExitOk = 0;
 constexpr int kExitFatal = 255;
 // Ctrl-C or Ctrl-Break at a question or during a pass: the shell's code for an interrupt.
-constexpr int kExitInterrupted = 130;
+constexpr int kExitInterrupted = 128 + SIGINT;
 
 // Error numbers of the fatal report.
 enum FatalCode : int {
@@ -27,14 +30,30 @@ enum FatalCode : int {
   kPathNotFound = 76,
 };
 
-// Thrown to unwind to RunProgram; nothing else catches it.
-struct ProgramEnd {
-  int exitCode = kExitOk;
-  int fatalNumber = 0;  // 0 for an ordinary end
-  std::string report;   // the fatal report line, empty for an ordinary end
+enum class EndKind {
+  Ordinary,      // the user ended the program: an empty file name, Abort at the port check
+  StoppedByEsc,  // Esc while the chart was built
+  SizeRefused,   // the raster does not fit in memory
+  Signal,        // an ending signal, or Ctrl-C / Ctrl-Break, which end as SIGINT does
+  Fatal,         // a fatal report
 };
 
-[[noreturn]] void EndProgram(int exitCode = kExitOk);
+// Thrown by the functions below only; caught at the top of the run, and by the printing phase
+// to send its end block on the way.
+struct ProgramEnd {
+  EndKind kind = EndKind::Ordinary;
+  int exitCode = kExitOk;
+  int fatalNumber = 0;  // for a fatal report, its number; 0 otherwise
+  // The end's own line: the fatal report, or the refusal of a size; empty for the others.
+  std::string report;
+};
+
+// These three: exit code 0. `line` is what the pass showed for the refused size.
+[[noreturn]] void EndProgram();
+[[noreturn]] void EndOnEsc();
+[[noreturn]] void EndOnRefusedSize(const std::string& line);
+// Ending signal n: exit code 128 + n.
+[[noreturn]] void EndBySignal(int signalNumber);
 // `detail` names the refused file or device and the operating system's reason.
 [[noreturn]] void FatalError(int number, const std::string& detail = "");
 // The fatal number for a refused file or device, from errno.

@@ -78,11 +78,6 @@ std::vector<std::string> Wrap(const std::string& text, int width) {
   return lines;
 }
 
-[[noreturn]] void RefuseTerminalType(const char* term) {
-  std::fprintf(stderr, "picpress: cannot use the terminal type \"%s\"\n", term ? term : "");
-  std::exit(1);
-}
-
 class TerminalHost : public LinuxHost {
  public:
   TerminalHost(const CursesLibrary& curses, SCREEN* screen, const termios& saved,
@@ -217,7 +212,7 @@ class TerminalHost : public LinuxHost {
   // keys_ for the program's next look.
   PrinterWait WaitForPrinter(const Machine& machine, OutputDevice& device,
                              std::optional<Milliseconds> deadline) override {
-    const PrinterReadiness readiness = ReadinessOf(device);
+    const PrinterReadiness readiness = device.Readiness();
     const PrinterWaitTimes times(readiness, clock_.Now(), deadline);
     for (;;) {
       if (pace_.Due()) Present(machine);
@@ -313,7 +308,7 @@ class TerminalHost : public LinuxHost {
   void TakeSignalNews() {
     SignalNews news = signals_->Take();
     if (news.resized) Resize();
-    if (news.endSignal != 0) EndProgram(128 + news.endSignal);
+    if (news.endSignal != 0) EndBySignal(news.endSignal);
   }
 
   // Waits up to `timeoutMs` (-1: for ever) for input or a signal, then takes what came.
@@ -323,7 +318,7 @@ class TerminalHost : public LinuxHost {
     TakeSignalNews();
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) ReadTerminal();
     // The terminal went away: the run ends as on a hang-up.
-    if (terminalGone_) EndProgram(128 + SIGHUP);
+    if (terminalGone_) EndBySignal(SIGHUP);
   }
 
   // Reads what the terminal sent while a network printer is looked up or connected to: true when
@@ -342,8 +337,8 @@ class TerminalHost : public LinuxHost {
   }
   void EndIfTheCheckWasCutShort() {
     TakeSignalNews();
-    if (terminalGone_) EndProgram(128 + SIGHUP);
-    if (breakDuringCheck_) EndProgram(kExitInterrupted);
+    if (terminalGone_) EndBySignal(SIGHUP);
+    if (breakDuringCheck_) EndBySignal(SIGINT);
   }
 
   // Takes what the terminal has sent, or notes that it has gone.
@@ -382,35 +377,29 @@ class TerminalHost : public LinuxHost {
 
 }  // namespace
 
-std::unique_ptr<Host> MakeTerminalHost() {
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    std::fputs("picpress: needs a terminal for its dialogue (standard input and output)\n", stderr);
-    std::exit(1);
-  }
+TerminalHostStart MakeTerminalHost() {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
+    return {nullptr, "needs a terminal for its dialogue (standard input and output)"};
   std::string why;
   const CursesLibrary* curses = LoadCursesLibrary(why);
-  if (curses == nullptr) {
-    std::fprintf(stderr, "picpress: the dialogue cannot start: %s\n", why.c_str());
-    std::exit(1);
-  }
+  if (curses == nullptr) return {nullptr, "the dialogue cannot start: " + why};
   const char* term = std::getenv("TERM");
+  const std::string termName = term ? term : "";
+  const std::string unusable = "cannot use the terminal type \"" + termName + "\"";
   // Looked at before the terminal is touched: a terminal that cannot place the cursor would
   // take keys while the screen stays blank.
   TerminalTypeFit fit = CheckTerminalType(*curses, STDOUT_FILENO);
-  if (fit == TerminalTypeFit::Unknown) RefuseTerminalType(term);
-  if (fit == TerminalTypeFit::NoCursorAddressing) {
-    std::fprintf(stderr, "picpress: the terminal type \"%s\" cannot place the cursor (no cup capability)\n",
-                 term ? term : "");
-    std::exit(1);
-  }
+  if (fit == TerminalTypeFit::Unknown) return {nullptr, unusable};
+  if (fit == TerminalTypeFit::NoCursorAddressing)
+    return {nullptr, "the terminal type \"" + termName + "\" cannot place the cursor (no cup capability)"};
   ChooseUtf8CharacterType();
   termios saved = CurrentMode();
   // Caught before curses starts, so that curses leaves these signals to us.
   auto signals = std::make_unique<TerminalSignals>(saved);
   SCREEN* screen = curses->newterm(nullptr, stdout, stdin);
-  if (screen == nullptr) RefuseTerminalType(term);
+  if (screen == nullptr) return {nullptr, unusable};
   curses->set_term(screen);
-  return std::make_unique<TerminalHost>(*curses, screen, saved, std::move(signals));
+  return {std::make_unique<TerminalHost>(*curses, screen, saved, std::move(signals)), {}};
 }
 
 }  // namespace picpress
