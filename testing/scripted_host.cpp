@@ -145,7 +145,7 @@ void ScriptedHost::PowerOn(Machine& machine) {
   machine.video.cursorColumn = startColumn;
   for (int i = 0; i < kPageBytes; i += 2) {
     machine.video.memory[i] = ' ';
-    machine.video.memory[i + 1] = 0x07;
+    machine.video.memory[i + 1] = kNormalAttribute;
   }
   ScanPrinterPorts(machine);
   machine.biosData[kBiosCrtPortLow] = adapter == Adapter::Mda ? 0xB4 : 0xD4;

@@ -130,7 +130,7 @@ class BatchHost : public LinuxHost {
     v.page = 0;
     for (int i = 0; i < kPageBytes; i += 2) {
       v.memory[i] = ' ';
-      v.memory[i + 1] = 0x07;
+      v.memory[i + 1] = kNormalAttribute;
     }
     v.cursorRow = 0;
     v.cursorColumn = 0;

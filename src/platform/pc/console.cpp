@@ -8,7 +8,7 @@ namespace {
 void ClearPage(VideoState& v) {
   for (int i = 0; i < kPageBytes; i += 2) {
     v.memory[i] = ' ';
-    v.memory[i + 1] = kConsoleAttribute;
+    v.memory[i + 1] = kNormalAttribute;
   }
 }
 
@@ -16,7 +16,7 @@ void ScrollUp(VideoState& v) {
   std::copy(v.memory.begin() + kRowBytes, v.memory.end(), v.memory.begin());
   for (int i = kPageBytes - kRowBytes; i < kPageBytes; i += 2) {
     v.memory[i] = ' ';
-    v.memory[i + 1] = kConsoleAttribute;
+    v.memory[i + 1] = kNormalAttribute;
   }
 }
 
@@ -34,7 +34,7 @@ void PutCharacter(VideoState& v, uint8_t c) {
   }
   int offset = v.cursorRow * kRowBytes + v.cursorColumn * 2;
   v.memory[offset] = c;
-  v.memory[offset + 1] = kConsoleAttribute;
+  v.memory[offset + 1] = kNormalAttribute;
   ++v.cursorColumn;
 }
 

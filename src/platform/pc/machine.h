@@ -11,6 +11,9 @@ constexpr int kScreenRows = 25;
 constexpr int kRowBytes = kScreenColumns * 2;
 constexpr int kPageBytes = kRowBytes * kScreenRows;
 
+// The attribute of a blank cell and of the console's text: light grey on black.
+constexpr uint8_t kNormalAttribute = 0x07;
+
 constexpr uint16_t kMonoSegment = 0xB000;
 constexpr uint16_t kColourSegment = 0xB800;
 

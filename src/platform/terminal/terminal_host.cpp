@@ -32,8 +32,6 @@
 namespace picpress {
 namespace {
 
-constexpr uint8_t kBlankAttribute = 0x07;
-
 // Makes the terminal's text UTF-8 for the glyphs: the user's own character type when it is
 // UTF-8, C.UTF-8 otherwise. Only the character type: numbers keep the C form.
 void ChooseUtf8CharacterType() {
@@ -150,7 +148,7 @@ class TerminalHost : public LinuxHost {
     v.page = 0;
     for (int i = 0; i < kPageBytes; i += 2) {
       v.memory[i] = ' ';
-      v.memory[i + 1] = kBlankAttribute;
+      v.memory[i + 1] = kNormalAttribute;
     }
     v.cursorRow = 0;
     v.cursorColumn = 0;
