@@ -128,10 +128,7 @@ class BatchHost : public LinuxHost {
     v.adapter = Adapter::Ega;
     v.mode = 3;
     v.page = 0;
-    for (int i = 0; i < kPageBytes; i += 2) {
-      v.memory[i] = ' ';
-      v.memory[i + 1] = kNormalAttribute;
-    }
+    BlankPage(v);
     v.cursorRow = 0;
     v.cursorColumn = 0;
     machine.SetBiosWord(kBiosCrtPortLow, 0x3D4);

@@ -5,19 +5,9 @@
 namespace picpress {
 namespace {
 
-void ClearPage(VideoState& v) {
-  for (int i = 0; i < kPageBytes; i += 2) {
-    v.memory[i] = ' ';
-    v.memory[i + 1] = kNormalAttribute;
-  }
-}
-
 void ScrollUp(VideoState& v) {
   std::copy(v.memory.begin() + kRowBytes, v.memory.end(), v.memory.begin());
-  for (int i = kPageBytes - kRowBytes; i < kPageBytes; i += 2) {
-    v.memory[i] = ' ';
-    v.memory[i + 1] = kNormalAttribute;
-  }
+  BlankRows(v, kScreenRows - 1, 1);
 }
 
 void LineFeed(VideoState& v) {
@@ -49,7 +39,7 @@ void StartConsole(Pc& pc) {
   if (textMode) return;
   v.mode = v.adapter == Adapter::Mda ? 7 : 3;
   v.page = 0;
-  ClearPage(v);
+  BlankPage(v);
   v.cursorRow = 0;
   v.cursorColumn = 0;
 }

@@ -44,6 +44,18 @@ struct VideoState {
   bool CursorHidden() const { return (cursorStart & 0x20) != 0; }
 };
 
+// Blanks rows [first, first + count) of page 0: spaces in the normal attribute, as the BIOS
+// clears and scrolls them.
+inline void BlankRows(VideoState& v, int first, int count) {
+  for (int i = first * kRowBytes; i < (first + count) * kRowBytes; i += 2) {
+    v.memory[i] = ' ';
+    v.memory[i + 1] = kNormalAttribute;
+  }
+}
+inline void BlankPage(VideoState& v) {
+  BlankRows(v, 0, kScreenRows);
+}
+
 struct Machine {
   VideoState video;
   std::array<uint8_t, 256> biosData{};  // 0040:0000 .. 0040:00FF

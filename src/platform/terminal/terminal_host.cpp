@@ -146,10 +146,7 @@ class TerminalHost : public LinuxHost {
     v.adapter = colour ? Adapter::Ega : Adapter::Mda;
     v.mode = colour ? 3 : 7;
     v.page = 0;
-    for (int i = 0; i < kPageBytes; i += 2) {
-      v.memory[i] = ' ';
-      v.memory[i + 1] = kNormalAttribute;
-    }
+    BlankPage(v);
     v.cursorRow = 0;
     v.cursorColumn = 0;
     v.cursorStart = colour ? 6 : 12;
