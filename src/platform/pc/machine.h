@@ -24,6 +24,12 @@ enum class Adapter { Mda, Cga, Ega };
 constexpr uint16_t kBiosParallelTable = 0x08;  // 0000:0408, LPT1 first
 constexpr uint16_t kBiosCrtPortLow = 0x63;     // 0040:0063
 
+// The bits of a printer port's status register (its base + 1).
+constexpr uint8_t kPrinterNotBusy = 0x80;
+constexpr uint8_t kPrinterPaperOut = 0x20;
+constexpr uint8_t kPrinterSelected = 0x10;
+constexpr uint8_t kPrinterNoError = 0x08;  // the error line, 1 when the printer reports no error
+
 struct VideoState {
   Adapter adapter = Adapter::Ega;
   uint8_t mode = 3;  // BIOS video mode: 2, 3 or 7 are 80-column text
