@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/linux/linux_host.h"
+#include "platform/linux/printer_wait.h"
 #include "platform/pc/program_end.h"
 
 namespace picpress {
@@ -158,17 +159,10 @@ class BatchHost : public LinuxHost {
   // a closing channel) is not cut short by it.
   PrinterWait WaitForPrinter(const Machine&, OutputDevice& device,
                              std::optional<Milliseconds> deadline) override {
-    const PrinterReadiness readiness = ReadinessOf(UnderlyingDevice(device));
-    const PrinterWaitTimes times(readiness, clock_.Now(), deadline);
-    const int wake = signals_ != nullptr && !deadline ? signals_->WakeDescriptor() : -1;
-    for (;;) {
-      if (!deadline && signals_ != nullptr && signals_->EndSignal() != 0) return PrinterWait::Key;
-      const Milliseconds now = clock_.Now();
-      if (std::optional<PrinterWait> over = times.Over(now)) return *over;
-      pollfd fds[2] = {{wake, POLLIN, 0}, {readiness.descriptor, readiness.events, 0}};
-      const int ready = ::poll(fds, 2, times.PollTimeout(now));
-      if (ready > 0 && fds[1].revents != 0) return PrinterWait::Ready;
-    }
+    PrinterWaitWatch watch;
+    watch.descriptors = {{signals_ != nullptr && !deadline ? signals_->WakeDescriptor() : -1, POLLIN, 0}};
+    watch.news = [this] { return signals_ != nullptr && signals_->EndSignal() != 0; };
+    return WaitForPrinterDevice(clock_, ReadinessOf(UnderlyingDevice(device)), deadline, watch);
   }
 
   // A chart's open waits for a FIFO's writer, as cat's does; that wait and the reads of a
