@@ -10,6 +10,7 @@
 
 #include "platform/linux/linux_host.h"
 #include "platform/linux/printer_wait.h"
+#include "platform/linux/sigpipe_held_back.h"
 #include "platform/pc/program_end.h"
 
 namespace picpress {
@@ -46,6 +47,8 @@ std::unique_ptr<InputFile> EndingOnSignal(std::unique_ptr<InputFile> file, const
 void MessageStream::Write(std::string_view text) {
   if (text.empty()) return;
   open = text.back() != '\n';
+  // Standard error may be a pipe whose reader has gone.
+  SigpipeHeldBack held;
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;

@@ -33,12 +33,10 @@ struct HandlerState {
   volatile sig_atomic_t endSignal = 0;
   volatile sig_atomic_t resized = 0;
   bool caughtResize = false;
-  bool ignoredPipe = false;
   bool setTerminate = false;
   struct sigaction oldEnd[kEndSignalCount] = {};
   struct sigaction oldWinch = {};
   struct sigaction oldAlarm = {};
-  struct sigaction oldPipe = {};
   std::terminate_handler oldTerminate = nullptr;
 };
 HandlerState state;
@@ -133,13 +131,6 @@ EndSignals::EndSignals(const EndSignalSettings& settings) {
   state.caughtResize = settings.noteResizes;
   if (state.caughtResize) Catch(SIGWINCH, OnResize, flags, &state.oldWinch);
   if (state.useGrace) Catch(SIGALRM, OnAlarm, flags, &state.oldAlarm);
-  state.ignoredPipe = settings.ignoreSigpipe;
-  if (state.ignoredPipe) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, &state.oldPipe);
-  }
   state.setTerminate = state.restoreTerminal;
   if (state.setTerminate) state.oldTerminate = std::set_terminate(OnTerminate);
 }
@@ -152,7 +143,6 @@ EndSignals::~EndSignals() {
   if (state.caughtResize) ::sigaction(SIGWINCH, &state.oldWinch, nullptr);
   if (state.useGrace) ::sigaction(SIGALRM, &state.oldAlarm, nullptr);
   state.useGrace = false;
-  if (state.ignoredPipe) ::sigaction(SIGPIPE, &state.oldPipe, nullptr);
   if (state.setTerminate) std::set_terminate(state.oldTerminate);
   if (state.wakeRead >= 0) ::close(state.wakeRead);
   if (state.wakeWrite >= 0) ::close(state.wakeWrite);

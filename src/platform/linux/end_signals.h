@@ -11,6 +11,7 @@
 //   from the handler),
 // - the terminal given back by every such exit (the saved terminal mode and the bytes that
 //   leave full-screen mode), and by an exception that escapes the program, before its report.
+// SIGPIPE is left alone: every write to what may raise it holds it back (sigpipe_held_back.h).
 #include <termios.h>
 
 #include <optional>
@@ -33,7 +34,6 @@ struct EndSignalSettings {
   std::optional<Milliseconds> grace = std::nullopt;
   // The mode of standard input's terminal that an exit in the handler gives back.
   std::optional<termios> terminal = std::nullopt;
-  bool ignoreSigpipe = false;
 };
 
 // One at a time: signal dispositions belong to the whole process.
