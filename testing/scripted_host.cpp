@@ -143,10 +143,7 @@ void ScriptedHost::PowerOn(Machine& machine) {
   machine.video.mode = videoMode;
   machine.video.cursorRow = startRow;
   machine.video.cursorColumn = startColumn;
-  for (int i = 0; i < kPageBytes; i += 2) {
-    machine.video.memory[i] = ' ';
-    machine.video.memory[i + 1] = 0x07;
-  }
+  BlankPage(machine.video);
   ScanPrinterPorts(machine);
   machine.biosData[kBiosCrtPortLow] = adapter == Adapter::Mda ? 0xB4 : 0xD4;
   if (adapter == Adapter::Mda) {

@@ -1,6 +1,9 @@
 // The real picpress and where its output goes: never into one of its own charts, and never
 // lost without a word when standard output cannot take it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -76,6 +79,70 @@ TEST(CommandOutput, StandardOutputThatCannotBeWrittenIsAnErrorWithAMessage) {
     ChildRun run = Shell(c.script, dir.path());
     EXPECT_EQ(run.ExitCode(), 1);
     EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+  }
+}
+
+// Runs picpress in `directory` with standard stream `stream` on a pipe that nobody reads, the
+// others on /dev/null, SIGPIPE as a shell leaves it (its default); the wait status.
+int WithoutAReader(int stream, const std::vector<std::string>& args, const fs::path& directory) {
+  std::vector<char*> argv{const_cast<char*>(PICPRESS_BINARY)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  int ends[2];
+  if (::pipe(ends) != 0) return -1;
+  ::close(ends[0]);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int s : {0, 1, 2}) ::dup2(s == stream ? ends[1] : null, s);
+    ::signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (::chdir(directory.c_str()) == 0) ::execv(PICPRESS_BINARY, argv.data());
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+// A reader of picpress print's output or messages that has gone is an error of the write, never
+// the end of the run by SIGPIPE: messages that cannot be shown are lost and the charts still
+// print.
+TEST(CommandOutput, AStreamWhoseReaderHasGoneIsAnErrorOfTheWriteNotASignal) {
+  struct Case {
+    const char* what;
+    int stream;
+    std::vector<std::string> args;
+    int exitCode;
+    bool printed;  // out.prn has the chart
+  } cases[] = {
+      {"the printer's bytes on standard output",
+       STDOUT_FILENO,
+       {"print", "-p", "fx", "-o", "-", "chart.pic"},
+       1,
+       false},
+      {"the report of a chart that failed",
+       STDERR_FILENO,
+       {"print", "-p", "fx", "-o", "out.prn", "missing.pic"},
+       1,
+       false},
+      {"the pass's own lines",
+       STDERR_FILENO,
+       {"print", "-v", "-p", "fx", "-o", "out.prn", "chart.pic"},
+       0,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.Write("chart.pic", ReadWholeFile(Sample("LINE.PIC")));
+    const int status = WithoutAReader(c.stream, c.args, dir.path());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+    EXPECT_EQ(fs::exists(dir.path() / "out.prn") && fs::file_size(dir.path() / "out.prn") > 0, c.printed);
   }
 }
 

@@ -32,6 +32,34 @@ TEST(Console, ScrollsAtTheBottomRowAndWrapsAtColumn80) {
   EXPECT_EQ(CursorColumn(pc), 7);
 }
 
+// Every cell the console clears, at a mode set or a scroll, is a space in light grey on black,
+// whatever the video memory held before.
+TEST(Console, ClearedAndScrolledInCellsAreBlanksInTheNormalAttribute) {
+  auto allBlank = [](const Machine& m, int firstRow, int lastRow, int fromColumn) {
+    for (int row = firstRow; row <= lastRow; ++row)
+      for (int column = row == firstRow ? fromColumn : 1; column <= kScreenColumns; ++column) {
+        const int at = (row - 1) * kRowBytes + (column - 1) * 2;
+        if (m.video.memory[at] != ' ' || m.video.memory[at + 1] != 0x07) return false;
+      }
+    return true;
+  };
+  ScriptedHost host;
+  host.videoMode = 0x12;  // a graphics mode: the first output sets a text mode
+  Pc pc(host);
+  EXPECT_TRUE(allBlank(pc.machine, 1, kScreenRows, 1)) << "as the host powered on";
+  pc.machine.video.memory.fill(0x5A);
+  ConsoleWrite(pc, "x");
+  EXPECT_EQ(pc.machine.video.mode, 3);
+  EXPECT_EQ(ScreenRow(pc.machine, 1), "x");
+  EXPECT_TRUE(allBlank(pc.machine, 1, kScreenRows, 2)) << "the mode set cleared the page";
+
+  pc.machine.video.memory.fill(0x5A);
+  Locate(pc, kScreenRows, 1);
+  ConsoleWrite(pc, "\n");
+  EXPECT_TRUE(allBlank(pc.machine, kScreenRows, kScreenRows, 1)) << "the row the scroll brought in";
+  EXPECT_EQ(pc.machine.video.memory[0], 0x5A) << "the rows above moved up, not cleared";
+}
+
 TEST(Console, ControlBytesFromFilesAreShownAsCharacters) {
   ScriptedHost host;
   Pc pc(host);

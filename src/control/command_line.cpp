@@ -56,13 +56,6 @@ std::vector<std::string_view> SplitAtCommas(std::string_view text) {
   }
 }
 
-constexpr OptionSpec kPrintOptions[] = {
-    {"printer", 'p', true}, {"resolution", 'r', true}, {"size", 's', true},    {"eject", 0, false},
-    {"no-eject", 0, false}, {"output", 'o', true},     {"append", 'a', false}, {"port", 0, true},
-    {"quiet", 'q', false},  {"verbose", 'v', false},   {"help", 'h', false},   {"version", 0, false},
-    {"copies", 0, true},    {"title", 0, true},        {"force", 0, false},
-};
-
 // What `picpress ports` and the program itself take besides their words.
 constexpr OptionSpec kHelpAndVersion[] = {{"help", 'h', false}, {"version", 0, false}};
 
@@ -80,61 +73,109 @@ struct Given {
   bool port = false;
 };
 
-// Applies one option; an error text when its value does not fit.
-std::optional<std::string> Apply(const OptionSpec& spec, const std::string& value, PrintOptions& options,
-                                 Given& given) {
-  const std::string_view name = spec.longName;
-  if (name == "printer") {
-    const std::optional<PrinterChoice> printer = ChoiceOf<PrinterChoice>(
-        value, {{"laserjet", PrinterChoice::LaserJet}, {"fx", PrinterChoice::Fx}, {"lq", PrinterChoice::Lq}});
-    if (!printer) return "--printer wants laserjet, fx or lq, not '" + value + "'";
-    options.printer = *printer;
-  } else if (name == "resolution") {
-    const std::string v = LowerCase(value);
-    if (v != "hi" && v != "lo") return "--resolution wants hi or lo, not '" + value + "'";
-    options.loRes = v == "lo";
-    given.resolution = true;
-  } else if (name == "size") {
-    if (!ParsePlotSize(value, options.plot))
-      return "--size wants half, full or TM,LM,W,H[,Y|N] in inches, not '" + value + "'";
-  } else if (name == "eject") {
-    options.eject = true;
-  } else if (name == "no-eject") {
-    options.eject = false;
-  } else if (name == "output") {
-    if (value.empty()) return "--output wants a file name, or - for standard output";
-    options.destination = value == "-" ? DestinationKind::StandardOutput : DestinationKind::File;
-    options.outputPath = value == "-" ? "" : value;
-    given.output = true;
-  } else if (name == "append") {
-    options.append = true;
-  } else if (name == "port") {
-    if (value.size() != 1 || value[0] < '1' || value[0] > '9')
-      return "--port wants a port number from 1 to 9 (LPT1 to LPT9), not '" + value + "'";
-    options.destination = DestinationKind::Port;
-    options.port = value[0];
-    given.port = true;
-  } else if (name == "quiet") {
-    options.verbosity = Verbosity::Quiet;
-  } else if (name == "verbose") {
-    options.verbosity = Verbosity::Verbose;
-  } else if (name == "copies") {
-    const bool digits =
-        !value.empty() && value.size() <= 4 && value.find_first_not_of("0123456789") == std::string::npos;
-    if (!digits || std::stoi(value) < 1) return "--copies wants a number from 1 to 9999, not '" + value + "'";
-    options.copies = std::stoi(value);
-  } else if (name == "title") {
-    // What CUPS takes as a job's name.
-    if (value.size() > 255 || std::any_of(value.begin(), value.end(), [](char c) {
-          return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-        }))
-      return "--title wants at most 255 bytes and no control characters";
-    options.title = value;
-  } else if (name == "force") {
-    options.force = true;
-  }
-  return std::nullopt;
-}
+using OptionError = std::optional<std::string>;  // why a value does not fit; nothing when it does
+
+// One option of `print` and what it does to the options. --help and --version do nothing here:
+// they end the reading (Asked).
+struct PrintOptionRule {
+  OptionSpec spec;
+  OptionError (*apply)(const std::string& value, PrintOptions& options, Given& given);
+};
+
+constexpr PrintOptionRule kPrintOptions[] = {
+    {{"printer", 'p', true},
+     [](const std::string& value, PrintOptions& options, Given&) -> OptionError {
+       const std::optional<PrinterChoice> printer = ChoiceOf<PrinterChoice>(
+           value,
+           {{"laserjet", PrinterChoice::LaserJet}, {"fx", PrinterChoice::Fx}, {"lq", PrinterChoice::Lq}});
+       if (!printer) return "--printer wants laserjet, fx or lq, not '" + value + "'";
+       options.printer = *printer;
+       return std::nullopt;
+     }},
+    {{"resolution", 'r', true},
+     [](const std::string& value, PrintOptions& options, Given& given) -> OptionError {
+       const std::string v = LowerCase(value);
+       if (v != "hi" && v != "lo") return "--resolution wants hi or lo, not '" + value + "'";
+       options.loRes = v == "lo";
+       given.resolution = true;
+       return std::nullopt;
+     }},
+    {{"size", 's', true},
+     [](const std::string& value, PrintOptions& options, Given&) -> OptionError {
+       if (!ParsePlotSize(value, options.plot))
+         return "--size wants half, full or TM,LM,W,H[,Y|N] in inches, not '" + value + "'";
+       return std::nullopt;
+     }},
+    {{"eject", 0, false},
+     [](const std::string&, PrintOptions& options, Given&) -> OptionError {
+       options.eject = true;
+       return std::nullopt;
+     }},
+    {{"no-eject", 0, false},
+     [](const std::string&, PrintOptions& options, Given&) -> OptionError {
+       options.eject = false;
+       return std::nullopt;
+     }},
+    {{"output", 'o', true},
+     [](const std::string& value, PrintOptions& options, Given& given) -> OptionError {
+       if (value.empty()) return "--output wants a file name, or - for standard output";
+       options.destination = value == "-" ? DestinationKind::StandardOutput : DestinationKind::File;
+       options.outputPath = value == "-" ? "" : value;
+       given.output = true;
+       return std::nullopt;
+     }},
+    {{"append", 'a', false},
+     [](const std::string&, PrintOptions& options, Given&) -> OptionError {
+       options.append = true;
+       return std::nullopt;
+     }},
+    {{"port", 0, true},
+     [](const std::string& value, PrintOptions& options, Given& given) -> OptionError {
+       if (value.size() != 1 || value[0] < '1' || value[0] > '9')
+         return "--port wants a port number from 1 to 9 (LPT1 to LPT9), not '" + value + "'";
+       options.destination = DestinationKind::Port;
+       options.port = value[0];
+       given.port = true;
+       return std::nullopt;
+     }},
+    {{"quiet", 'q', false},
+     [](const std::string&, PrintOptions& options, Given&) -> OptionError {
+       options.verbosity = Verbosity::Quiet;
+       return std::nullopt;
+     }},
+    {{"verbose", 'v', false},
+     [](const std::string&, PrintOptions& options, Given&) -> OptionError {
+       options.verbosity = Verbosity::Verbose;
+       return std::nullopt;
+     }},
+    {{"help", 'h', false}, nullptr},
+    {{"version", 0, false}, nullptr},
+    {{"copies", 0, true},
+     [](const std::string& value, PrintOptions& options, Given&) -> OptionError {
+       const bool digits =
+           !value.empty() && value.size() <= 4 && value.find_first_not_of("0123456789") == std::string::npos;
+       if (!digits || std::stoi(value) < 1)
+         return "--copies wants a number from 1 to 9999, not '" + value + "'";
+       options.copies = std::stoi(value);
+       return std::nullopt;
+     }},
+    {{"title", 0, true},
+     [](const std::string& value, PrintOptions& options, Given&) -> OptionError {
+       // What CUPS takes as a job's name.
+       if (value.size() > 255 || std::any_of(value.begin(), value.end(), [](char c) {
+             return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+           }))
+         return "--title wants at most 255 bytes and no control characters";
+       options.title = value;
+       return std::nullopt;
+     }},
+    {{"force", 0, false},
+     [](const std::string&, PrintOptions& options, Given&) -> OptionError {
+       options.force = true;
+       return std::nullopt;
+     }},
+};
+constexpr auto kPrintOptionSpecs = SpecsOf(kPrintOptions);
 
 // --help or --version ends the reading there: a command line that asks for either is answered
 // whatever follows.
@@ -149,15 +190,15 @@ Command ParsePrint(const std::vector<std::string>& args) {
   command.kind = CommandKind::Print;
   PrintOptions& options = command.print;
   Given given;
-  const ParsedOptions parsed = ParseOptions(kPrintOptions, args, 1);
+  const ParsedOptions parsed = ParseOptions(kPrintOptionSpecs, args, 1);
   // In the order given, so that the first thing that does not fit is the one reported.
   for (const FoundOption& option : parsed.options) {
     if (std::optional<CommandKind> asked = Asked(option)) {
       command.kind = *asked;
       return command;
     }
-    if (std::optional<std::string> error = Apply(*option.spec, option.value, options, given))
-      return Wrong(*error);
+    const PrintOptionRule& rule = RuleOf(option, kPrintOptions, kPrintOptionSpecs);
+    if (OptionError error = rule.apply(option.value, options, given)) return Wrong(*error);
   }
   if (!parsed.error.empty()) return Wrong(parsed.error);
   for (const Operand& operand : parsed.operands) options.charts.push_back(operand.text);

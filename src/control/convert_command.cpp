@@ -11,12 +11,6 @@
 namespace picpress {
 namespace {
 
-constexpr OptionSpec kConvertOptions[] = {
-    {"output", 'o', true}, {"format", 'f', true}, {"dpi", 0, true},   {"width", 0, true},
-    {"page", 0, true},     {"size", 's', true},   {"mono", 0, false}, {"force", 0, false},
-    {"help", 'h', false},  {"version", 0, false},
-};
-
 // A whole number from 1 to `most`, in decimal digits only.
 std::optional<int> Count(const std::string& text, int most) {
   if (text.empty() || text.size() > 6) return std::nullopt;
@@ -43,45 +37,78 @@ std::optional<PictureFormat> FormatNamed(std::string_view word) {
       word, {{"svg", PictureFormat::Svg}, {"pdf", PictureFormat::Pdf}, {"png", PictureFormat::Png}});
 }
 
-std::optional<std::string> Apply(const OptionSpec& rule, const std::string& value, ConvertOptions& options,
-                                 Given& given) {
-  const std::string_view name = rule.longName;
-  if (name == "output") {
-    if (value.empty()) return "--output wants a file name, DIR/, a pattern, or - for standard output";
-    options.outputGiven = true;
-    options.output = value;
-  } else if (name == "format") {
-    const std::optional<PictureFormat> format = FormatNamed(value);
-    if (!format) return "--format wants svg, pdf or png, not '" + value + "'";
-    options.format = *format;
-  } else if (name == "dpi") {
-    const std::optional<int> dpi = Count(value, kMostDpi);
-    if (!dpi)
-      return "--dpi wants a whole number from 1 to " + std::to_string(kMostDpi) + ", not '" + value + "'";
-    options.dpi = *dpi;
-    given.dpi = true;
-  } else if (name == "width") {
-    const std::optional<int> width = Count(value, kMostWidth);
-    if (!width)
-      return "--width wants a number of pixels from 1 to " + std::to_string(kMostWidth) + ", not '" + value +
-             "'";
-    options.width = *width;
-    given.width = true;
-  } else if (name == "page") {
-    const std::optional<Paper> page = ChoiceOf<Paper>(value, {{"letter", Paper::Letter}, {"a4", Paper::A4}});
-    if (!page) return "--page wants letter or a4, not '" + value + "'";
-    options.page = *page;
-  } else if (name == "size") {
-    if (!ParsePlotSize(value, options.plot))
-      return "--size wants half, full or TM,LM,W,H[,Y|N] in inches, not '" + value + "'";
-    options.sizeGiven = true;
-  } else if (name == "mono") {
-    options.mono = true;
-  } else if (name == "force") {
-    options.force = true;
-  }
-  return std::nullopt;
-}
+using OptionError = std::optional<std::string>;  // why a value does not fit; nothing when it does
+
+// One option of `convert` and what it does to the options. --help and --version do nothing
+// here: they end the reading.
+struct ConvertOptionRule {
+  OptionSpec spec;
+  OptionError (*apply)(const std::string& value, ConvertOptions& options, Given& given);
+};
+
+constexpr ConvertOptionRule kConvertOptions[] = {
+    {{"output", 'o', true},
+     [](const std::string& value, ConvertOptions& options, Given&) -> OptionError {
+       if (value.empty()) return "--output wants a file name, DIR/, a pattern, or - for standard output";
+       options.outputGiven = true;
+       options.output = value;
+       return std::nullopt;
+     }},
+    {{"format", 'f', true},
+     [](const std::string& value, ConvertOptions& options, Given&) -> OptionError {
+       const std::optional<PictureFormat> format = FormatNamed(value);
+       if (!format) return "--format wants svg, pdf or png, not '" + value + "'";
+       options.format = *format;
+       return std::nullopt;
+     }},
+    {{"dpi", 0, true},
+     [](const std::string& value, ConvertOptions& options, Given& given) -> OptionError {
+       const std::optional<int> dpi = Count(value, kMostDpi);
+       if (!dpi)
+         return "--dpi wants a whole number from 1 to " + std::to_string(kMostDpi) + ", not '" + value + "'";
+       options.dpi = *dpi;
+       given.dpi = true;
+       return std::nullopt;
+     }},
+    {{"width", 0, true},
+     [](const std::string& value, ConvertOptions& options, Given& given) -> OptionError {
+       const std::optional<int> width = Count(value, kMostWidth);
+       if (!width)
+         return "--width wants a number of pixels from 1 to " + std::to_string(kMostWidth) + ", not '" +
+                value + "'";
+       options.width = *width;
+       given.width = true;
+       return std::nullopt;
+     }},
+    {{"page", 0, true},
+     [](const std::string& value, ConvertOptions& options, Given&) -> OptionError {
+       const std::optional<Paper> page =
+           ChoiceOf<Paper>(value, {{"letter", Paper::Letter}, {"a4", Paper::A4}});
+       if (!page) return "--page wants letter or a4, not '" + value + "'";
+       options.page = *page;
+       return std::nullopt;
+     }},
+    {{"size", 's', true},
+     [](const std::string& value, ConvertOptions& options, Given&) -> OptionError {
+       if (!ParsePlotSize(value, options.plot))
+         return "--size wants half, full or TM,LM,W,H[,Y|N] in inches, not '" + value + "'";
+       options.sizeGiven = true;
+       return std::nullopt;
+     }},
+    {{"mono", 0, false},
+     [](const std::string&, ConvertOptions& options, Given&) -> OptionError {
+       options.mono = true;
+       return std::nullopt;
+     }},
+    {{"force", 0, false},
+     [](const std::string&, ConvertOptions& options, Given&) -> OptionError {
+       options.force = true;
+       return std::nullopt;
+     }},
+    {{"help", 'h', false}, nullptr},
+    {{"version", 0, false}, nullptr},
+};
+constexpr auto kConvertOptionSpecs = SpecsOf(kConvertOptions);
 
 ConvertCommand Wrong(std::string error) {
   ConvertCommand command;
@@ -170,7 +197,7 @@ ConvertCommand ParseConvertCommand(const std::vector<std::string>& args) {
   ConvertCommand command;
   ConvertOptions& options = command.options;
   Given given;
-  const ParsedOptions parsed = ParseOptions(kConvertOptions, args);
+  const ParsedOptions parsed = ParseOptions(kConvertOptionSpecs, args);
   // In the order given, so that the first thing that does not fit is the one reported; --help
   // and --version are answered whatever follows.
   for (const FoundOption& option : parsed.options) {
@@ -182,8 +209,8 @@ ConvertCommand ParseConvertCommand(const std::vector<std::string>& args) {
       command.version = true;
       return command;
     }
-    if (std::optional<std::string> error = Apply(*option.spec, option.value, options, given))
-      return Wrong(*error);
+    const ConvertOptionRule& rule = RuleOf(option, kConvertOptions, kConvertOptionSpecs);
+    if (OptionError error = rule.apply(option.value, options, given)) return Wrong(*error);
   }
   if (!parsed.error.empty()) return Wrong(parsed.error);
   for (const Operand& operand : parsed.operands) options.charts.push_back(operand.text);

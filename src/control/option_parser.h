@@ -4,6 +4,7 @@
 // -p fx, -o-), long options abbreviated while they stay unique (--res lo), a long option's value
 // after '=' or in the next word (--out=FILE, --output FILE), operands anywhere among the options,
 // "-" an operand, and "--" ending the options. A pure function: words in, a record out.
+#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
@@ -48,6 +49,21 @@ struct ParsedOptions {
 // has it; a short one's is as given ("-x").
 ParsedOptions ParseOptions(std::span<const OptionSpec> table, const std::vector<std::string>& words,
                            size_t first = 0);
+
+// A command's options as one table of rules, each an OptionSpec `spec` beside what the option
+// does: the specs for ParseOptions, in the table's order.
+template <typename Rule, size_t N>
+constexpr std::array<OptionSpec, N> SpecsOf(const Rule (&rules)[N]) {
+  std::array<OptionSpec, N> specs{};
+  for (size_t i = 0; i < N; ++i) specs[i] = rules[i].spec;
+  return specs;
+}
+
+// The rule of an option that ParseOptions found in `specs`, made by SpecsOf(rules).
+template <typename Rule, size_t N>
+const Rule& RuleOf(const FoundOption& found, const Rule (&rules)[N], const std::array<OptionSpec, N>& specs) {
+  return rules[static_cast<size_t>(found.spec - specs.data())];
+}
 
 // The text in lower case (ASCII): option words are taken in any case.
 std::string LowerCase(std::string_view text);

@@ -7,8 +7,6 @@
 namespace picpress {
 namespace {
 
-constexpr uint8_t kStatusNoError = 0x08;  // the printer's error line, 1 when all is well
-
 // Reads the port's BIOS table word and its status register. A port character that is no
 // digit, or a table word of 0, names no installed port: that reads as not ready, so the user
 // can connect the printer and retry, or go on.
@@ -19,7 +17,7 @@ bool PrinterReady(Pc& pc, const std::string& portName) {
   uint16_t offset = static_cast<uint16_t>(kBiosParallelTable - 2 + 2 * n);
   uint16_t base = static_cast<uint16_t>(PeekBios(pc, offset) | (PeekBios(pc, offset + 1) << 8));
   if (base == 0) return false;
-  return (InPort(pc, static_cast<uint16_t>(base + 1)) & kStatusNoError) != 0;
+  return (InPort(pc, static_cast<uint16_t>(base + 1)) & kPrinterNoError) != 0;
 }
 
 }  // namespace

@@ -8,11 +8,9 @@
 
 namespace picpress {
 
-// Both attributes come from one colour pair: light grey on black, and its reverse for the bar.
-constexpr uint8_t kForeground = 7;
-constexpr uint8_t kBackground = 0;
-constexpr uint8_t kNormalAttribute = kBackground * 16 + kForeground;     // 0x07
-constexpr uint8_t kHighlightAttribute = kForeground * 16 + kBackground;  // 0x70
+// The bar is the normal attribute reversed: black on light grey (0x70).
+constexpr uint8_t kHighlightAttribute =
+    static_cast<uint8_t>((kNormalAttribute & 0x0F) << 4 | kNormalAttribute >> 4);
 
 // The first column of each value on the label line.
 constexpr int kTmColumn = 7;

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "platform/linux/linux_host.h"
+#include "platform/linux/printer_wait.h"
+#include "platform/linux/sigpipe_held_back.h"
 #include "platform/pc/program_end.h"
 
 namespace picpress {
@@ -45,6 +47,8 @@ std::unique_ptr<InputFile> EndingOnSignal(std::unique_ptr<InputFile> file, const
 void MessageStream::Write(std::string_view text) {
   if (text.empty()) return;
   open = text.back() != '\n';
+  // Standard error may be a pipe whose reader has gone.
+  SigpipeHeldBack held;
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
@@ -128,10 +132,7 @@ class BatchHost : public LinuxHost {
     v.adapter = Adapter::Ega;
     v.mode = 3;
     v.page = 0;
-    for (int i = 0; i < kPageBytes; i += 2) {
-      v.memory[i] = ' ';
-      v.memory[i + 1] = 0x07;
-    }
+    BlankPage(v);
     v.cursorRow = 0;
     v.cursorColumn = 0;
     machine.SetBiosWord(kBiosCrtPortLow, 0x3D4);
@@ -161,17 +162,10 @@ class BatchHost : public LinuxHost {
   // a closing channel) is not cut short by it.
   PrinterWait WaitForPrinter(const Machine&, OutputDevice& device,
                              std::optional<Milliseconds> deadline) override {
-    const PrinterReadiness readiness = device.Readiness();
-    const PrinterWaitTimes times(readiness, clock_.Now(), deadline);
-    const int wake = signals_ != nullptr && !deadline ? signals_->WakeDescriptor() : -1;
-    for (;;) {
-      if (!deadline && signals_ != nullptr && signals_->EndSignal() != 0) return PrinterWait::Key;
-      const Milliseconds now = clock_.Now();
-      if (std::optional<PrinterWait> over = times.Over(now)) return *over;
-      pollfd fds[2] = {{wake, POLLIN, 0}, {readiness.descriptor, readiness.events, 0}};
-      const int ready = ::poll(fds, 2, times.PollTimeout(now));
-      if (ready > 0 && fds[1].revents != 0) return PrinterWait::Ready;
-    }
+    PrinterWaitWatch watch;
+    watch.descriptors = {{signals_ != nullptr && !deadline ? signals_->WakeDescriptor() : -1, POLLIN, 0}};
+    watch.news = [this] { return signals_ != nullptr && signals_->EndSignal() != 0; };
+    return WaitForPrinterDevice(clock_, device.Readiness(), deadline, watch);
   }
 
   // A chart's open waits for a FIFO's writer, as cat's does; that wait and the reads of a

@@ -8,43 +8,49 @@
 
 namespace picpress {
 
-// The calls picpress makes into libcups, by their own names.
+// The calls picpress makes into libcups, by their own names: the one list that both declares
+// them and looks them up.
+#define PICPRESS_CUPS_CALLS(CALL) \
+  CALL(cupsCancelJob2)            \
+  CALL(cupsDoRequest)             \
+  CALL(cupsEncryption)            \
+  CALL(cupsFinishDocument)        \
+  CALL(cupsFreeDests)             \
+  CALL(cupsGetNamedDest)          \
+  CALL(cupsLastError)             \
+  CALL(cupsLastErrorString)       \
+  CALL(cupsServer)                \
+  CALL(cupsSetPasswordCB2)        \
+  CALL(cupsStartDocument)         \
+  CALL(cupsUser)                  \
+  CALL(cupsWriteRequestData)      \
+  CALL(httpAssembleURIf)          \
+  CALL(httpClose)                 \
+  CALL(httpConnect2)              \
+  CALL(httpError)                 \
+  CALL(httpFlushWrite)            \
+  CALL(httpGetFd)                 \
+  CALL(httpIsEncrypted)           \
+  CALL(httpReconnect2)            \
+  CALL(httpSetTimeout)            \
+  CALL(ippAddString)              \
+  CALL(ippAddStrings)             \
+  CALL(ippAddInteger)             \
+  CALL(ippDelete)                 \
+  CALL(ippFindAttribute)          \
+  CALL(ippFirstAttribute)         \
+  CALL(ippGetBoolean)             \
+  CALL(ippGetInteger)             \
+  CALL(ippGetName)                \
+  CALL(ippGetString)              \
+  CALL(ippNewRequest)             \
+  CALL(ippNextAttribute)          \
+  CALL(ippPort)
+
 struct CupsLibrary {
-  decltype(&::cupsCancelJob2) cupsCancelJob2;
-  decltype(&::cupsDoRequest) cupsDoRequest;
-  decltype(&::cupsEncryption) cupsEncryption;
-  decltype(&::cupsFinishDocument) cupsFinishDocument;
-  decltype(&::cupsFreeDests) cupsFreeDests;
-  decltype(&::cupsGetNamedDest) cupsGetNamedDest;
-  decltype(&::cupsLastError) cupsLastError;
-  decltype(&::cupsLastErrorString) cupsLastErrorString;
-  decltype(&::cupsServer) cupsServer;
-  decltype(&::cupsSetPasswordCB2) cupsSetPasswordCB2;
-  decltype(&::cupsStartDocument) cupsStartDocument;
-  decltype(&::cupsUser) cupsUser;
-  decltype(&::cupsWriteRequestData) cupsWriteRequestData;
-  decltype(&::httpAssembleURIf) httpAssembleURIf;
-  decltype(&::httpClose) httpClose;
-  decltype(&::httpConnect2) httpConnect2;
-  decltype(&::httpError) httpError;
-  decltype(&::httpFlushWrite) httpFlushWrite;
-  decltype(&::httpGetFd) httpGetFd;
-  decltype(&::httpIsEncrypted) httpIsEncrypted;
-  decltype(&::httpReconnect2) httpReconnect2;
-  decltype(&::httpSetTimeout) httpSetTimeout;
-  decltype(&::ippAddString) ippAddString;
-  decltype(&::ippAddStrings) ippAddStrings;
-  decltype(&::ippAddInteger) ippAddInteger;
-  decltype(&::ippDelete) ippDelete;
-  decltype(&::ippFindAttribute) ippFindAttribute;
-  decltype(&::ippFirstAttribute) ippFirstAttribute;
-  decltype(&::ippGetBoolean) ippGetBoolean;
-  decltype(&::ippGetInteger) ippGetInteger;
-  decltype(&::ippGetName) ippGetName;
-  decltype(&::ippGetString) ippGetString;
-  decltype(&::ippNewRequest) ippNewRequest;
-  decltype(&::ippNextAttribute) ippNextAttribute;
-  decltype(&::ippPort) ippPort;
+#define PICPRESS_CUPS_MEMBER(name) decltype(&::name) name;
+  PICPRESS_CUPS_CALLS(PICPRESS_CUPS_MEMBER)
+#undef PICPRESS_CUPS_MEMBER
 };
 
 // The soname loaded: the one Debian's libcups2 installs.

@@ -155,9 +155,17 @@ int ConnectionErrno(const std::string& host, int port, Milliseconds within) {
   return err;
 }
 
+// A connection's close may still write (an encrypted one says goodbye).
+void CloseConnection(const CupsLibrary& cups, http_t* http) {
+  SigpipeHeldBack held;
+  cups.httpClose(http);
+}
+
 // A connection to the scheduler whose every wait ends by `patience`, or null with `error`
 // filled (its reason without the queue).
 http_t* ConnectToScheduler(const CupsLibrary& cups, Patience& patience, OsError& error) {
+  // An encrypted connection's handshake writes to the scheduler.
+  SigpipeHeldBack held;
   cups.cupsSetPasswordCB2(NoPassword, nullptr);
   const std::string server = cups.cupsServer();
   const bool local = !server.empty() && server.front() == '/';
@@ -175,7 +183,7 @@ http_t* ConnectToScheduler(const CupsLibrary& cups, Patience& patience, OsError&
     int err = cups.httpError(http);
     if (!local && (err == 0 || err == EHOSTDOWN) && SteadyTime::now() < patience.until)
       err = ConnectionErrno(server, cups.ippPort(), std::min(patience.Left(), Milliseconds{500}));
-    cups.httpClose(http);
+    CloseConnection(cups, http);
     struct stat st;
     if (local && ::stat(server.c_str(), &st) != 0) {
       const int missing = errno;
@@ -379,7 +387,7 @@ class CupsJob : public OutputDevice {
         patience_.Start(times_.answer);
         const ipp_status_t status = cups_.cupsFinishDocument(http_, queue_.c_str());
         if (!Failed(status) && !patience_.ranOut) {
-          cups_.httpClose(http_);
+          CloseConnection(cups_, http_);
           http_ = nullptr;
           return true;
         }
@@ -463,7 +471,7 @@ class CupsJob : public OutputDevice {
 
   // Lets go of the job's connection and cancels the job over a new one, within the bound.
   void TakeBack() {
-    cups_.httpClose(http_);
+    CloseConnection(cups_, http_);
     http_ = nullptr;
     if (jobId_ <= 0) return;
     Patience patience;
@@ -472,7 +480,7 @@ class CupsJob : public OutputDevice {
     if (http_t* again = ConnectToScheduler(cups_, patience, ignored)) {
       SigpipeHeldBack held;
       cups_.cupsCancelJob2(again, queue_.c_str(), jobId_, 0);
-      cups_.httpClose(again);
+      CloseConnection(cups_, again);
     }
     jobId_ = 0;
   }
@@ -527,7 +535,7 @@ ReachCheck CheckCupsQueue(const std::string& queue, const CupsTimes& times) {
   std::string name = queue;
   if (name.empty()) name = DefaultOn(cups, http, patience, check.reason);
   if (name.empty()) {
-    cups.httpClose(http);
+    CloseConnection(cups, http);
     return check;
   }
   ipp_t* request = QueueRequest(cups, IPP_OP_GET_PRINTER_ATTRIBUTES, name);
@@ -547,7 +555,7 @@ ReachCheck CheckCupsQueue(const std::string& queue, const CupsTimes& times) {
   if (queue.empty() && !check.ready)
     check.reason = "the default destination " + ShownName(name) + ": " + check.reason;
   cups.ippDelete(response);
-  cups.httpClose(http);
+  CloseConnection(cups, http);
   return check;
 }
 
@@ -603,7 +611,7 @@ CupsQueueList ListCupsQueues(const CupsTimes& times) {
     if (!list.queues.empty()) list.defaultQueue = DefaultOn(cups, http, patience, noDefault);
   }
   cups.ippDelete(response);
-  cups.httpClose(http);
+  CloseConnection(cups, http);
   return list;
 }
 
@@ -611,7 +619,7 @@ std::string DefaultCupsQueue(std::string& why, const CupsTimes& times) {
   SchedulerQuery query;
   if (!OpenSchedulerQuery(times, query, why)) return "";
   const std::string name = DefaultOn(*query.cups, query.http, query.patience, why);
-  query.cups->httpClose(query.http);
+  CloseConnection(*query.cups, query.http);
   return name;
 }
 

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/linux/sigpipe_held_back.h"
+
 namespace picpress {
 namespace {
 
@@ -103,6 +105,8 @@ LookupAnswer LookUpWithin(const NameLookup& lookup, const std::string& host, uin
   share->writeEnd = ends[1];
   try {
     std::thread([share, lookup = lookup ? lookup : NameLookup(SystemNameLookup), host, port] {
+      // The resolver may ask over TCP, and a server that resets the connection raises SIGPIPE.
+      SigpipeHeldBack held;
       LookupAnswer answer = lookup(host, port);
       std::lock_guard<std::mutex> lock(share->mutex);
       share->answer = std::move(answer);

@@ -7,11 +7,6 @@
 namespace picpress {
 namespace {
 
-constexpr uint8_t kNotBusy = 0x80;
-constexpr uint8_t kPaperOut = 0x20;
-constexpr uint8_t kSelected = 0x10;
-constexpr uint8_t kNoError = 0x08;
-
 std::string StatusByte(uint8_t status) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", status);
@@ -23,10 +18,10 @@ std::string StatusByte(uint8_t status) {
 std::string ExplainPrinterStatus(uint8_t status) {
   std::string words;
   auto add = [&words](const char* word) { words += (words.empty() ? "" : ", ") + std::string(word); };
-  if ((status & kNotBusy) == 0) add("busy");
-  if ((status & kPaperOut) != 0) add("out of paper");
-  if ((status & kSelected) == 0) add("offline");
-  if ((status & kNoError) == 0) add("error");
+  if ((status & kPrinterNotBusy) == 0) add("busy");
+  if ((status & kPrinterPaperOut) != 0) add("out of paper");
+  if ((status & kPrinterSelected) == 0) add("offline");
+  if ((status & kPrinterNoError) == 0) add("error");
   return words;
 }
 

@@ -27,7 +27,6 @@ namespace {
 
 constexpr uint16_t kPortBases[] = {0x378, 0x278, 0x3BC, 0x2BC};
 constexpr int kTablePorts = 4;
-constexpr uint8_t kStatusNoError = 0x08;  // the error line, 1 when the printer reports no error
 
 std::string ParentDirectory(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -229,7 +228,7 @@ PortCondition LinuxPrinterPorts::Inspect(char port) const {
     c.state = PortState::PermissionDenied;
     c.reason = std::strerror(answer.openError);
     c.group = GroupName(st.st_gid);
-  } else if ((answer.status & kStatusNoError) == 0) {
+  } else if ((answer.status & kPrinterNoError) == 0) {
     c.state = PortState::NotReady;
     const int err = answer.openError != 0 ? answer.openError : answer.ioctlError;
     if (err != 0) c.reason = std::strerror(err);

@@ -5,19 +5,9 @@
 namespace picpress {
 namespace {
 
-void ClearPage(VideoState& v) {
-  for (int i = 0; i < kPageBytes; i += 2) {
-    v.memory[i] = ' ';
-    v.memory[i + 1] = kConsoleAttribute;
-  }
-}
-
 void ScrollUp(VideoState& v) {
   std::copy(v.memory.begin() + kRowBytes, v.memory.end(), v.memory.begin());
-  for (int i = kPageBytes - kRowBytes; i < kPageBytes; i += 2) {
-    v.memory[i] = ' ';
-    v.memory[i + 1] = kConsoleAttribute;
-  }
+  BlankRows(v, kScreenRows - 1, 1);
 }
 
 void LineFeed(VideoState& v) {
@@ -34,7 +24,7 @@ void PutCharacter(VideoState& v, uint8_t c) {
   }
   int offset = v.cursorRow * kRowBytes + v.cursorColumn * 2;
   v.memory[offset] = c;
-  v.memory[offset + 1] = kConsoleAttribute;
+  v.memory[offset + 1] = kNormalAttribute;
   ++v.cursorColumn;
 }
 
@@ -49,7 +39,7 @@ void StartConsole(Pc& pc) {
   if (textMode) return;
   v.mode = v.adapter == Adapter::Mda ? 7 : 3;
   v.page = 0;
-  ClearPage(v);
+  BlankPage(v);
   v.cursorRow = 0;
   v.cursorColumn = 0;
 }

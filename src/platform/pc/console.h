@@ -7,8 +7,6 @@
 
 namespace picpress {
 
-constexpr uint8_t kConsoleAttribute = 0x07;  // light grey on black
-
 // The first-output rule: in an 80-column text mode (2, 3, 7) on page 0 output continues at
 // the cursor; otherwise the console sets mode 7 (monochrome) or 3, which clears the screen.
 void StartConsole(Pc& pc);

@@ -5,6 +5,8 @@
 namespace picpress {
 
 enum class ScanCode : uint8_t {
+  CtrlAt = 3,  // Ctrl-@ (Ctrl-2): the extended key with ASCII 0
+  ShiftTab = 15,
   AltR = 19,
   AltC = 46,
   AltH = 35,
@@ -28,6 +30,8 @@ enum class ScanCode : uint8_t {
   PageDown = 81,
   Ins = 82,
   Del = 83,
+  F11 = 133,
+  F12 = 134,
 };
 
 // A key as the BIOS delivers it: an ordinary key is its character byte;

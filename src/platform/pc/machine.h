@@ -11,6 +11,9 @@ constexpr int kScreenRows = 25;
 constexpr int kRowBytes = kScreenColumns * 2;
 constexpr int kPageBytes = kRowBytes * kScreenRows;
 
+// The attribute of a blank cell and of the console's text: light grey on black.
+constexpr uint8_t kNormalAttribute = 0x07;
+
 constexpr uint16_t kMonoSegment = 0xB000;
 constexpr uint16_t kColourSegment = 0xB800;
 
@@ -20,6 +23,12 @@ enum class Adapter { Mda, Cga, Ega };
 // Offsets within the BIOS data area at 0040:0000.
 constexpr uint16_t kBiosParallelTable = 0x08;  // 0000:0408, LPT1 first
 constexpr uint16_t kBiosCrtPortLow = 0x63;     // 0040:0063
+
+// The bits of a printer port's status register (its base + 1).
+constexpr uint8_t kPrinterNotBusy = 0x80;
+constexpr uint8_t kPrinterPaperOut = 0x20;
+constexpr uint8_t kPrinterSelected = 0x10;
+constexpr uint8_t kPrinterNoError = 0x08;  // the error line, 1 when the printer reports no error
 
 struct VideoState {
   Adapter adapter = Adapter::Ega;
@@ -40,6 +49,18 @@ struct VideoState {
   uint16_t Segment() const { return adapter == Adapter::Mda ? kMonoSegment : kColourSegment; }
   bool CursorHidden() const { return (cursorStart & 0x20) != 0; }
 };
+
+// Blanks rows [first, first + count) of page 0: spaces in the normal attribute, as the BIOS
+// clears and scrolls them.
+inline void BlankRows(VideoState& v, int first, int count) {
+  for (int i = first * kRowBytes; i < (first + count) * kRowBytes; i += 2) {
+    v.memory[i] = ' ';
+    v.memory[i + 1] = kNormalAttribute;
+  }
+}
+inline void BlankPage(VideoState& v) {
+  BlankRows(v, 0, kScreenRows);
+}
 
 struct Machine {
   VideoState video;

@@ -58,14 +58,14 @@ constexpr Sequence kSequences[] = {
     {"[19~", Extended(ScanCode::F8)},
     {"[20~", Extended(ScanCode::F9)},
     {"[21~", Extended(ScanCode::F10)},
-    {"[23~", Scan(133)},  // F11
-    {"[24~", Scan(134)},  // F12
+    {"[23~", Extended(ScanCode::F11)},
+    {"[24~", Extended(ScanCode::F12)},
     {"[[A", Extended(ScanCode::F1)},
     {"[[B", Extended(ScanCode::F2)},
     {"[[C", Extended(ScanCode::F3)},
     {"[[D", Extended(ScanCode::F4)},
     {"[[E", Extended(ScanCode::F5)},
-    {"[Z", Scan(15)},  // Shift-Tab
+    {"[Z", Extended(ScanCode::ShiftTab)},
     // The numeric keypad in application mode gives its characters.
     {"OM", Ascii(kEnterKey)},
     {"Oj", Ascii('*')},
@@ -105,7 +105,7 @@ DecodedKey PartialKey() {
 PcKey PlainKey(uint8_t b) {
   if (b == '\r' || b == '\n') return Ascii(kEnterKey);
   if (b == 0x7F) return Ascii(kBackspaceKey);
-  if (b == 0) return Scan(3);  // Ctrl-@ (Ctrl-2)
+  if (b == 0) return Extended(ScanCode::CtrlAt);
   return Ascii(b);
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/linux/linux_host.h"
+#include "platform/linux/printer_wait.h"
 #include "platform/pc/program_end.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/cp437.h"
@@ -31,8 +32,6 @@
 
 namespace picpress {
 namespace {
-
-constexpr uint8_t kBlankAttribute = 0x07;
 
 // Makes the terminal's text UTF-8 for the glyphs: the user's own character type when it is
 // UTF-8, C.UTF-8 otherwise. Only the character type: numbers keep the C form.
@@ -143,10 +142,7 @@ class TerminalHost : public LinuxHost {
     v.adapter = colour ? Adapter::Ega : Adapter::Mda;
     v.mode = colour ? 3 : 7;
     v.page = 0;
-    for (int i = 0; i < kPageBytes; i += 2) {
-      v.memory[i] = ' ';
-      v.memory[i + 1] = kBlankAttribute;
-    }
+    BlankPage(v);
     v.cursorRow = 0;
     v.cursorColumn = 0;
     v.cursorStart = colour ? 6 : 12;
@@ -212,30 +208,24 @@ class TerminalHost : public LinuxHost {
   // keys_ for the program's next look.
   PrinterWait WaitForPrinter(const Machine& machine, OutputDevice& device,
                              std::optional<Milliseconds> deadline) override {
-    const PrinterReadiness readiness = device.Readiness();
-    const PrinterWaitTimes times(readiness, clock_.Now(), deadline);
-    for (;;) {
+    PrinterWaitWatch watch;
+    // Without the terminal in the poll, keys stay in the terminal's own queue.
+    watch.descriptors = {{signals_->WakeDescriptor(), POLLIN, 0}, {!deadline ? STDIN_FILENO : -1, POLLIN, 0}};
+    watch.news = [this, &machine] {
       if (pace_.Due()) Present(machine);
-      const bool keysEnd = !deadline;
-      if (keysEnd && (keys_.Ready() || endNews_ || terminalGone_)) return PrinterWait::Key;
-      const Milliseconds now = clock_.Now();
-      if (std::optional<PrinterWait> over = times.Over(now)) return *over;
-      // A lone Esc waiting for the rest of a sequence becomes a key when its time is up.
-      const std::optional<Milliseconds> escLeft = keysEnd ? keys_.WaitLeft() : std::nullopt;
-      // Without the terminal in the poll, keys stay in the terminal's own queue.
-      pollfd fds[3] = {{signals_->WakeDescriptor(), POLLIN, 0},
-                       {keysEnd ? STDIN_FILENO : -1, POLLIN, 0},
-                       {readiness.descriptor, readiness.events, 0}};
-      int ready = ::poll(fds, 3, times.PollTimeout(now, escLeft));
-      if (ready <= 0) continue;
+      return keys_.Ready() || endNews_ || terminalGone_;
+    };
+    // A lone Esc waiting for the rest of a sequence becomes a key when its time is up.
+    watch.within = [this] { return keys_.WaitLeft(); };
+    watch.woke = [this](std::span<const pollfd> fds) {
       if (fds[0].revents != 0) {
         SignalNews news = signals_->Take();
         if (news.resized) Resize();
         if (news.endSignal != 0) endNews_ = true;
       }
       if (fds[1].revents != 0) ReadTerminal();
-      if (fds[2].revents != 0) return PrinterWait::Ready;
-    }
+    };
+    return WaitForPrinterDevice(clock_, device.Readiness(), deadline, watch);
   }
 
  private:

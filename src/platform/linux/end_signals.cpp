@@ -1,4 +1,4 @@
-#include "platform/terminal/signals.h"
+#include "platform/linux/end_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,14 +13,17 @@
 namespace picpress {
 namespace {
 
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kEndSignalCount = 3;
 
 // What the handlers may touch. A handler cannot be given a context, so this is the one
-// process-wide record the terminal host keeps; it lives while a TerminalSignals does.
+// process-wide record; it lives while an EndSignals does.
 struct HandlerState {
   int wakeRead = -1;
-  int wakeWrite = -1;
+  volatile sig_atomic_t wakeWrite = -1;  // -1 until the descriptor is asked for
+  bool restoreTerminal = false;
   termios saved{};
+  bool useGrace = false;
   timer_t graceTimer{};
   bool haveGraceTimer = false;
   itimerspec grace{};         // one shot: no interval
@@ -29,7 +32,9 @@ struct HandlerState {
   volatile sig_atomic_t leaveLength = 0;
   volatile sig_atomic_t endSignal = 0;
   volatile sig_atomic_t resized = 0;
-  struct sigaction oldEnd[3] = {};
+  bool caughtResize = false;
+  bool setTerminate = false;
+  struct sigaction oldEnd[kEndSignalCount] = {};
   struct sigaction oldWinch = {};
   struct sigaction oldAlarm = {};
   std::terminate_handler oldTerminate = nullptr;
@@ -37,6 +42,7 @@ struct HandlerState {
 HandlerState state;
 
 void Wake() {
+  if (state.wakeWrite < 0) return;
   char byte = 1;
   ssize_t ignored = ::write(state.wakeWrite, &byte, 1);
   (void)ignored;
@@ -47,7 +53,7 @@ void LeaveTerminal() {
     ssize_t ignored = ::write(STDOUT_FILENO, state.leave, static_cast<size_t>(state.leaveLength));
     (void)ignored;
   }
-  ::tcsetattr(STDIN_FILENO, TCSADRAIN, &state.saved);
+  if (state.restoreTerminal) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &state.saved);
 }
 
 [[noreturn]] void EmergencyExit(int signo) {
@@ -69,7 +75,7 @@ void OnEndSignal(int signo) {
   // Both calls are safe in a handler.
   if (state.haveGraceTimer)
     ::timer_settime(state.graceTimer, 0, &state.grace, nullptr);
-  else
+  else if (state.useGrace)
     ::alarm(state.graceSeconds);
   Wake();
   errno = savedErrno;
@@ -86,29 +92,19 @@ void OnResize(int) {
   errno = savedErrno;
 }
 
-void Catch(int signo, void (*handler)(int), struct sigaction* old) {
+void Catch(int signo, void (*handler)(int), int flags, struct sigaction* old) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   for (int s : kEndSignals) sigaddset(&action.sa_mask, s);
   sigaddset(&action.sa_mask, SIGALRM);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = flags;
   ::sigaction(signo, &action, old);
 }
 
-}  // namespace
-
-TerminalSignals::TerminalSignals(const termios& saved, Milliseconds grace) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    state.wakeRead = fds[0];
-    state.wakeWrite = fds[1];
-  }
-  state.saved = saved;
-  state.leaveLength = 0;
-  state.endSignal = 0;
-  state.resized = 0;
+void StartGrace(Milliseconds grace) {
   long long ms = grace.count() > 0 ? grace.count() : 1;
+  state.useGrace = true;
   state.grace = {};
   state.grace.it_value.tv_sec = static_cast<time_t>(ms / 1000);
   state.grace.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000;
@@ -117,37 +113,67 @@ TerminalSignals::TerminalSignals(const termios& saved, Milliseconds grace) {
   event.sigev_notify = SIGEV_SIGNAL;
   event.sigev_signo = SIGALRM;
   state.haveGraceTimer = ::timer_create(CLOCK_MONOTONIC, &event, &state.graceTimer) == 0;
-  for (int i = 0; i < 3; ++i) Catch(kEndSignals[i], OnEndSignal, &state.oldEnd[i]);
-  Catch(SIGWINCH, OnResize, &state.oldWinch);
-  Catch(SIGALRM, OnAlarm, &state.oldAlarm);
-  state.oldTerminate = std::set_terminate(OnTerminate);
 }
 
-TerminalSignals::~TerminalSignals() {
+}  // namespace
+
+EndSignals::EndSignals(const EndSignalSettings& settings) {
+  state.leaveLength = 0;
+  state.endSignal = 0;
+  state.resized = 0;
+  state.restoreTerminal = settings.terminal.has_value();
+  if (settings.terminal) state.saved = *settings.terminal;
+  state.useGrace = false;
+  state.haveGraceTimer = false;
+  if (settings.grace) StartGrace(*settings.grace);
+  const int flags = settings.restartCalls ? SA_RESTART : 0;
+  for (int i = 0; i < kEndSignalCount; ++i) Catch(kEndSignals[i], OnEndSignal, flags, &state.oldEnd[i]);
+  state.caughtResize = settings.noteResizes;
+  if (state.caughtResize) Catch(SIGWINCH, OnResize, flags, &state.oldWinch);
+  if (state.useGrace) Catch(SIGALRM, OnAlarm, flags, &state.oldAlarm);
+  state.setTerminate = state.restoreTerminal;
+  if (state.setTerminate) state.oldTerminate = std::set_terminate(OnTerminate);
+}
+
+EndSignals::~EndSignals() {
   if (state.haveGraceTimer) ::timer_delete(state.graceTimer);
   state.haveGraceTimer = false;
-  ::alarm(0);
-  for (int i = 0; i < 3; ++i) ::sigaction(kEndSignals[i], &state.oldEnd[i], nullptr);
-  ::sigaction(SIGWINCH, &state.oldWinch, nullptr);
-  ::sigaction(SIGALRM, &state.oldAlarm, nullptr);
-  std::set_terminate(state.oldTerminate);
+  if (state.useGrace) ::alarm(0);
+  for (int i = 0; i < kEndSignalCount; ++i) ::sigaction(kEndSignals[i], &state.oldEnd[i], nullptr);
+  if (state.caughtResize) ::sigaction(SIGWINCH, &state.oldWinch, nullptr);
+  if (state.useGrace) ::sigaction(SIGALRM, &state.oldAlarm, nullptr);
+  state.useGrace = false;
+  if (state.setTerminate) std::set_terminate(state.oldTerminate);
   if (state.wakeRead >= 0) ::close(state.wakeRead);
   if (state.wakeWrite >= 0) ::close(state.wakeWrite);
-  state.wakeRead = state.wakeWrite = -1;
+  state.wakeWrite = -1;
+  state.wakeRead = -1;
 }
 
-void TerminalSignals::SetLeaveSequence(const std::string& bytes) {
+void EndSignals::SetLeaveSequence(const std::string& bytes) {
   state.leaveLength = 0;
   size_t n = bytes.size() < sizeof state.leave ? bytes.size() : sizeof state.leave;
   std::memcpy(state.leave, bytes.data(), n);
   state.leaveLength = static_cast<sig_atomic_t>(n);
 }
 
-int TerminalSignals::WakeDescriptor() const {
+int EndSignals::WakeDescriptor() const {
+  if (state.wakeRead < 0) {
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    state.wakeRead = fds[0];
+    state.wakeWrite = fds[1];
+    // News that came before the handlers could write to the pipe still wakes a wait.
+    if (state.endSignal != 0 || state.resized != 0) Wake();
+  }
   return state.wakeRead;
 }
 
-SignalNews TerminalSignals::Take() {
+int EndSignals::EndSignal() const {
+  return state.endSignal;
+}
+
+SignalNews EndSignals::Take() {
   char buffer[64];
   while (state.wakeRead >= 0 && ::read(state.wakeRead, buffer, sizeof buffer) > 0) {
   }
