@@ -27,8 +27,6 @@ constexpr size_t kTopMarginBytes = 3 + 7;
 constexpr size_t kRowBytes = 22 + 246;
 constexpr size_t kRows = 1291;
 const std::string kLaserJetEnd = "\x1b*rB\f";
-// A device grace shorter than the program's, for the runs that need not wait the real one.
-constexpr PcBounds kShortGrace{.deviceGrace = 300ms};
 
 void ScriptChart(ScriptedHost& host) {
   host.AddFile("CHART.PIC", PicFile(""));
