@@ -75,7 +75,7 @@ PassInput ReadInput(const uint8_t* data, size_t size) {
       for (int f = 0; f < 4; ++f)
         *fields[f] = TextToNumber(
             std::string_view(reinterpret_cast<const char*>(data + 3 + f * kFieldChars), kFieldChars));
-      in.size.plot.ROTATE = (choice & 4) ? "Y" : "N";
+      in.size.plot.ROTATE = (choice & 4) != 0;
       in.size.rotateFlag = (choice & 4) ? -1 : 0;
     }
   }
@@ -107,7 +107,7 @@ const char* ModeName(PrinterMode mode) {
 void Describe(const PassInput& in, const std::string& what) {
   const PlotSize& p = in.size.plot;
   std::fprintf(stderr, "whole pass: %s\n  %s, TM %g LM %g W %g H %g ROTATE %s, eject %s, free %lld",
-               what.c_str(), ModeName(in.mode), p.TM, p.LM, p.W, p.H, p.ROTATE.c_str(), in.eject.c_str(),
+               what.c_str(), ModeName(in.mode), p.TM, p.LM, p.W, p.H, RotateText(p.ROTATE), in.eject.c_str(),
                static_cast<long long>(in.freeMemory));
   if (in.keyDuringPass) std::fprintf(stderr, ", key %d at look %d", in.key, in.keyAfterPolls + 1);
   std::fprintf(stderr, "\n");

@@ -12,7 +12,7 @@ struct Preset {
   int16_t rotateFlag = 0;  // what the screen hands out with it
 };
 
-inline const Preset kHalfPreset{{0.5f, 1.0f, 6.5f, 4.3f, "N"}, 0};
-inline const Preset kFullPreset{{0.3f, 0.7f, 9.5f, 7.0f, "Y"}, -1};
+inline const Preset kHalfPreset{{0.5f, 1.0f, 6.5f, 4.3f, false}, 0};
+inline const Preset kFullPreset{{0.3f, 0.7f, 9.5f, 7.0f, true}, -1};
 
 }  // namespace picpress::test

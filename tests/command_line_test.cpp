@@ -235,12 +235,12 @@ TEST(CommandLine, SizesAsThePlotSizeScreenFillsThem) {
       {"Full", kFullPreset.plot},
       // The Full preset written out gives the preset's own single-precision values.
       {"0.3,0.7,9.5,7,Y", kFullPreset.plot},
-      {".75,1.25,3.5,2.5", {0.75f, 1.25f, 3.5f, 2.5f, "N"}},
-      {"1, 2, 3e0, +4.5, n", {1.0f, 2.0f, 3.0f, 4.5f, "N"}},
-      {"0,0,1,1,y", {0.0f, 0.0f, 1.0f, 1.0f, "Y"}},
-      {"0,0,1,1,", {0.0f, 0.0f, 1.0f, 1.0f, "N"}},
+      {".75,1.25,3.5,2.5", {0.75f, 1.25f, 3.5f, 2.5f, false}},
+      {"1, 2, 3e0, +4.5, n", {1.0f, 2.0f, 3.0f, 4.5f, false}},
+      {"0,0,1,1,y", {0.0f, 0.0f, 1.0f, 1.0f, true}},
+      {"0,0,1,1,", {0.0f, 0.0f, 1.0f, 1.0f, false}},
       // Negative sides parse: the pass reports them, as the dialogue does.
-      {"-1,-0.5,-6.5,4.3", {-1.0f, -0.5f, -6.5f, 4.3f, "N"}},
+      {"-1,-0.5,-6.5,4.3", {-1.0f, -0.5f, -6.5f, 4.3f, false}},
   };
   for (const Case& c : cases) {
     PlotSize plot;

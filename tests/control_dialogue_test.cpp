@@ -16,7 +16,9 @@ const char* kQ4 = "Select LPT(1,2,3..) port: ";
 
 struct DialogueCase {
   const char* keys;
-  int16_t kind, model, resolution;
+  PrinterKindAnswer kind;
+  EpsonModelAnswer model;
+  ResolutionAnswer resolution;
   PrinterMode mode;
   const char* port;
 };
@@ -24,14 +26,18 @@ struct DialogueCase {
 TEST(StartUp, AnswersFillPrinterSetup) {
   constexpr PrinterMode kLjHi = PrinterMode::LaserJetHiRes, kLjLo = PrinterMode::LaserJetLoRes,
                         kFxHi = PrinterMode::FxHiRes, kFxLo = PrinterMode::FxLoRes, kLq = PrinterMode::Lq;
+  constexpr PrinterKindAnswer kEpson = PrinterKindAnswer::Epson, kLaserJet = PrinterKindAnswer::LaserJet;
+  constexpr EpsonModelAnswer kFx = EpsonModelAnswer::Fx, kLqModel = EpsonModelAnswer::Lq;
+  constexpr ResolutionAnswer kHi = ResolutionAnswer::HiRes, kLo = ResolutionAnswer::LoRes;
+  // Any answer that is not zero counts as the second choice: 7, -1, 1.5 (read as 2), -3.
   const DialogueCase cases[] = {
-      {"\r\r\r\r", 0, 0, 0, kFxHi, "LPT1"},    {"1\r\r\r", 1, 0, 0, kLjHi, "LPT1"},
-      {"0\r1\r\r", 0, 1, 1, kLq, "LPT1"},      {"0\r7\r\r", 0, 7, 1, kLq, "LPT1"},
-      {"\r\r1.5\r\r", 0, 0, 2, kFxLo, "LPT1"}, {"\r\r0.5\r\r", 0, 0, 0, kFxHi, "LPT1"},
-      {"-1\r1\r\r", -1, 0, 1, kLjLo, "LPT1"},  {"2\r-3\r\r", 2, 0, -3, kLjLo, "LPT1"},
-      {"\r\r\r2\r", 0, 0, 0, kFxHi, "LPT2"},   {"\r\r\r3x\r", 0, 0, 0, kFxHi, "LPT3"},
-      {"\r\r\r12\r", 0, 0, 0, kFxHi, "LPT1"},  {"\r\r\r  4\r", 0, 0, 0, kFxHi, "LPT4"},
-      {"\r\r\rx\r", 0, 0, 0, kFxHi, "LPTx"},
+      {"\r\r\r\r", kEpson, kFx, kHi, kFxHi, "LPT1"},     {"1\r\r\r", kLaserJet, kFx, kHi, kLjHi, "LPT1"},
+      {"0\r1\r\r", kEpson, kLqModel, kLo, kLq, "LPT1"},  {"0\r7\r\r", kEpson, kLqModel, kLo, kLq, "LPT1"},
+      {"\r\r1.5\r\r", kEpson, kFx, kLo, kFxLo, "LPT1"},  {"\r\r0.5\r\r", kEpson, kFx, kHi, kFxHi, "LPT1"},
+      {"-1\r1\r\r", kLaserJet, kFx, kLo, kLjLo, "LPT1"}, {"2\r-3\r\r", kLaserJet, kFx, kLo, kLjLo, "LPT1"},
+      {"\r\r\r2\r", kEpson, kFx, kHi, kFxHi, "LPT2"},    {"\r\r\r3x\r", kEpson, kFx, kHi, kFxHi, "LPT3"},
+      {"\r\r\r12\r", kEpson, kFx, kHi, kFxHi, "LPT1"},   {"\r\r\r  4\r", kEpson, kFx, kHi, kFxHi, "LPT4"},
+      {"\r\r\rx\r", kEpson, kFx, kHi, kFxHi, "LPTx"},
   };
   for (const DialogueCase& c : cases) {
     ScriptedHost host;
@@ -73,7 +79,7 @@ TEST(StartUp, LettersAskTheSameQuestionAgain) {
   Pc pc(host);
   picpress::Run run(pc);
   StartUp(run);
-  EXPECT_EQ(run.setup.PrinterKind, 1);
+  EXPECT_EQ(run.setup.PrinterKind, PrinterKindAnswer::LaserJet);
   EXPECT_EQ(ScreenRow(pc.machine, 2), std::string(kQ1) + "abc");
   EXPECT_EQ(ScreenRow(pc.machine, 3), "Redo from start");
   EXPECT_EQ(ScreenRow(pc.machine, 4), std::string(kQ1) + "1");

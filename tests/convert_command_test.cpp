@@ -124,7 +124,7 @@ TEST(ConvertCommand, OptionsReachTheRecord) {
   EXPECT_EQ(o.page, Paper::A4);
   EXPECT_TRUE(o.sizeGiven);
   EXPECT_EQ(o.plot.W, 8.0f);
-  EXPECT_EQ(o.plot.ROTATE, "Y");
+  EXPECT_TRUE(o.plot.ROTATE);
   EXPECT_EQ(o.charts, std::vector<std::string>{"-chart.pic"});
   EXPECT_TRUE(ParseConvertCommand({"-h"}).help);
   EXPECT_EQ(ParseConvertCommand({"--width", "640", "a"}).options.width, 640);

@@ -280,7 +280,7 @@ TEST_F(StalledScheduler, EscStopsThePageTheSignalsEndTheRunAndEachJobIsCancelled
     else
       host.EndWhilePrinterWaits(s.exitCode);
     if (s.exitCode == kExitOk) host.Type("\r");
-    const RunResult r = RunWith(host);
+    const RunResult r = RunWith(host, kShortGrace);
     const auto ended = std::chrono::steady_clock::now();
     EXPECT_TRUE(stalling.Stalled());
     EXPECT_EQ(r.exitCode, s.exitCode) << r.screen;

@@ -186,11 +186,15 @@ TEST_F(NobodyListens, IgnoreGoesOnToTheFatalReportNamingThePrinter) {
   EXPECT_EQ(host.KeysLeft(), 0u);
 }
 
+// The connect bound given shorter than the program's 2 s (the binary's name-lookup test waits
+// that one).
 TEST(NetworkPrinter, OneThatNeverAnswersTimesOutAtTheCheckAndAtTheOpen) {
   SilentPrinter printer;
   if (!printer.Full()) GTEST_SKIP() << "this kernel answered every connection to a full listener";
+  NetworkReach reach;
+  reach.connectBound = 500ms;
   ScriptedHost host;
-  host.realPorts = LinuxPrinterPorts({{'1', printer.Setting()}});
+  host.realPorts = LinuxPrinterPorts({{'1', printer.Setting()}}, reach);
   ScriptBar(host);
   host.Type("i").Type("\r").Type("y\r");
   const auto start = std::chrono::steady_clock::now();
@@ -201,10 +205,10 @@ TEST(NetworkPrinter, OneThatNeverAnswersTimesOutAtTheCheckAndAtTheOpen) {
   const std::string report = ReportOnScreen(r.screen);
   EXPECT_EQ(report.rfind("Fatal error 24: Device timeout - LPT1: network printer 127.0.0.1:", 0), 0u)
       << report;
-  EXPECT_NE(report.find(": no connection within 2 s (Connection timed out)"), std::string::npos) << report;
+  EXPECT_NE(report.find(": no connection within 500 ms (Connection timed out)"), std::string::npos) << report;
   // Two bounded waits: the check's and the open's.
-  EXPECT_GE(took, 2 * kNetworkConnectBound - 100ms);
-  EXPECT_LT(took, 2 * kNetworkConnectBound + 1500ms);
+  EXPECT_GE(took, 2 * reach.connectBound - 100ms);
+  EXPECT_LT(took, 2 * reach.connectBound + 1500ms);
 }
 
 TEST(NetworkPrinter, OneThatClosesTheConnectionEarlyIsAFatalReportNamingIt) {
@@ -421,7 +425,7 @@ TEST(NetworkPrinter, EscAndCtrlCStopAPrinterThatTakesNothing) {
     host.Type("\r").Type("y\r").PressWhilePrinterWaits(Ascii(s.key));
     if (s.exitCode == kExitOk) host.Type("\r");
     const auto start = std::chrono::steady_clock::now();
-    const RunResult r = RunWith(host);
+    const RunResult r = RunWith(host, kShortGrace);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.exitCode, s.exitCode) << r.screen;
     EXPECT_EQ(host.KeysLeft(), 0u);

@@ -88,9 +88,9 @@ class StalledPrinter : public ::testing::Test {
     while ((n = ::read(reader, buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
     return got;
   }
-  RunResult TimedRun() {
+  RunResult TimedRun(PcBounds bounds = {}) {
     auto start = std::chrono::steady_clock::now();
-    RunResult r = RunWith(host);
+    RunResult r = RunWith(host, bounds);
     took = std::chrono::steady_clock::now() - start;
     return r;
   }
@@ -115,8 +115,8 @@ TEST_F(StalledPrinter, EscStopsThePageTheEndBlockIsOfferedForTheGraceAndTheListi
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.back(), "Enter PIC filename:") << r.screen;
   EXPECT_NE(r.screen.find("Enter PIC filename: CHART"), std::string::npos) << r.screen;
-  // The device took nothing after its first page: it was offered the rest for the grace, on the
-  // host's clock, and then let go.
+  // The device took nothing after its first page: it was offered the rest for the grace (the
+  // program's own, 1 s), on the host's clock, and then let go.
   EXPECT_GE(host.clock.Now(), kDeviceGrace);
   EXPECT_LT(host.clock.Now(), kDeviceGrace + 500ms);
   EXPECT_LT(took, 2s);
@@ -142,14 +142,15 @@ TEST_F(StalledPrinter, AfterEscTheRowInHandAndTheEndBlockFollowWhenTheDeviceTake
   EXPECT_LT(took, 2s);
 }
 
-// A printer that takes its bytes slowly after Esc, a page every 150 ms: the rest of what it was
-// given takes it more than the grace, but as it keeps taking bytes it gets to the end block.
+// A printer that takes its bytes slowly after Esc, a page every 80 ms: the rest of what it was
+// given (more than fifteen pages) takes it more than the grace, but as it keeps taking bytes it
+// gets to the end block.
 TEST_F(StalledPrinter, AfterEscASlowPrinterThatKeepsTakingBytesGetsTheEndBlock) {
-  host.Then([this] { StartReading(150ms); }).PressWhilePrinterWaits(Ascii(kEscKey)).Type("\r");
-  RunResult r = TimedRun();
+  host.Then([this] { StartReading(80ms); }).PressWhilePrinterWaits(Ascii(kEscKey)).Type("\r");
+  RunResult r = TimedRun(kShortGrace);
   ASSERT_EQ(r.exitCode, kExitOk) << r.screen;
   drainer.join();
-  EXPECT_GT(took, kDeviceGrace + 500ms);
+  EXPECT_GT(took, kShortGrace.deviceGrace + 500ms);
   ASSERT_GT(drained.size(), kWriteBufferBytes);
   EXPECT_EQ(drained.substr(drained.size() - kLaserJetEnd.size()), kLaserJetEnd);
   const std::string sent = drained.substr(0, drained.size() - kLaserJetEnd.size());
@@ -188,12 +189,12 @@ TEST_F(StalledPrinter, CtrlCAndTheEndingSignalsEndTheRunWithinTheGrace) {
     else
       run.EndWhilePrinterWaits(c.exitCode);
     auto start = std::chrono::steady_clock::now();
-    RunResult r = RunWith(run);
+    RunResult r = RunWith(run, kShortGrace);
     auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.exitCode, c.exitCode) << r.screen;
     EXPECT_EQ(run.KeysLeft(), 0u);
     EXPECT_EQ(Lines(r.screen).back(), "Printing") << r.screen;
-    EXPECT_GE(run.clock.Now(), kDeviceGrace);
+    EXPECT_GE(run.clock.Now(), kShortGrace.deviceGrace);
     EXPECT_LT(elapsed, 2s);
     // The device took its one page before the stall and nothing after; emptied for the next case.
     EXPECT_EQ(Held().size(), static_cast<size_t>(capacity));

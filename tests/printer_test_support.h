@@ -17,6 +17,9 @@ namespace picpress::test {
 
 inline const std::string kEsc = "\x1b";
 
+// A device grace shorter than the program's, for the runs that need not wait the real one.
+constexpr PcBounds kShortGrace{.deviceGrace = Milliseconds{300}};
+
 // A cleared raster with the given index bounds.
 inline PageRaster MakeRaster(int16_t rasterLines, int16_t rasterWords, bool transposed = false) {
   PageRaster r;

@@ -62,7 +62,7 @@ struct Bench {
   explicit Bench(int startRow = kTitleRow - 1, Adapter adapter = Adapter::Ega)
       : pc(Setup(startRow, adapter)) {
     // Entry values are never read.
-    plot = PlotSize{-7, -7, -7, -7, "Q"};
+    plot = PlotSize{-7, -7, -7, -7, true};
   }
   ScriptedHost& Setup(int startRow, Adapter adapter) {
     host.startRow = startRow;
@@ -180,7 +180,7 @@ TEST(PlotSizeScreen, EveryExitKeyButEscAdvancesAndTheCycleComesBack) {
     EXPECT_EQ(b.plot.LM, 2.0f);
     EXPECT_EQ(b.plot.W, 3.0f);
     EXPECT_EQ(b.plot.H, 4.0f);
-    EXPECT_EQ(b.plot.ROTATE, "Y");
+    EXPECT_TRUE(b.plot.ROTATE);
     EXPECT_EQ(b.flag, -1);
     // Back on TM with the value typed the first time round.
     const Machine& w = b.LastWait();
@@ -256,18 +256,30 @@ TEST(PlotSizeScreen, TypedValuesComeBackAsNumberText) {
 TEST(PlotSizeScreen, RotateField) {
   struct Case {
     std::string typed;
-    std::string rotate;
+    char shown;
+    bool rotate;
     int16_t flag;
-  } cases[] = {{"y", "Y", -1}, {"Y", "Y", -1}, {"n", "N", 0}, {" ", " ", 0}, {"x", "X", 0}};
+  } cases[] = {{"y", 'Y', true, -1},
+               {"Y", 'Y', true, -1},
+               {"n", 'N', false, 0},
+               {" ", ' ', false, 0},
+               {"x", 'X', false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     Bench b;
     b.Keys({kLeft, kEnter, kTab, kTab, kTab, kTab}).Type(c.typed).Keys({kEsc}).Run();
     EXPECT_EQ(b.plot.ROTATE, c.rotate);
     EXPECT_EQ(b.flag, c.flag);
-    EXPECT_EQ(static_cast<char>(b.Now().video.memory[(kLabelRow - 1) * 160 + 47 * 2]), c.rotate[0]);
+    EXPECT_EQ(static_cast<char>(b.Now().video.memory[(kLabelRow - 1) * 160 + 47 * 2]), c.shown);
     EXPECT_EQ(ScreenAttribute(b.Now(), kLabelRow, 48), 0x07);
   }
+  // What was typed stays in the field for the next time round; the plot is still not turned.
+  Bench b;
+  b.Keys({kLeft, kEnter, kTab, kTab, kTab, kTab}).Type("x").Keys({kTab, kTab, kTab, kTab, kTab, kEsc}).Run();
+  EXPECT_EQ(ScreenRow(b.LastWait(), kLabelRow), Label(".5   ", "1    ", "6.5  ", "4.3  ", "X"));
+  EXPECT_EQ(b.LastWait().video.cursorColumn, 47);
+  EXPECT_FALSE(b.plot.ROTATE);
+  EXPECT_EQ(b.flag, 0);
 }
 
 TEST(PlotSizeScreen, MenuOnTheLastRowScrolls) {
@@ -313,7 +325,7 @@ TEST(PlotSizeScreen, EachCallStartsOnHalf) {
 TEST(PlotSizeForm, ValuesInHashHashDotHashHash) {
   ScriptedHost host;
   Pc pc(host);
-  PlotSize plot{100.0f, 99.994f, -1.5f, 0.125f, "Y"};
+  PlotSize plot{100.0f, 99.994f, -1.5f, 0.125f, true};
   ShowPlotValues(pc, 3, plot);
   // 100 needs six characters: shown whole behind a percent sign, running on.
   EXPECT_EQ(ScreenRow(pc.machine, 3), "      %100.00  99.99    -1.50     0.13         Y");

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -91,27 +92,43 @@ TEST(TerminalSignals, ASecondEndingSignalRestoresAndExitsAtOnce) {
 
 // A run that does not come back to the keyboard after an ending signal (here it sleeps, as a
 // printer write that blocks would) is ended by the handler once the grace period is over,
-// not before: the terminal given back, exit 128 + signal.
+// not before: the terminal given back, exit 128 + signal. Once with a grace the test gives, once
+// with the program's own.
 TEST(TerminalSignals, TheGracePeriodEndsARunThatDoesNotComeBack) {
-  constexpr auto kGrace = std::chrono::milliseconds(300);
-  auto start = std::chrono::steady_clock::now();
-  auto [status, output] = InChild([kGrace] {
-    TerminalSignals signals(termios{}, kGrace);
-    signals.SetLeaveSequence("<leave>");
-    ::raise(SIGTERM);
-    SleepThrough(std::chrono::milliseconds(100));
-    std::fputs("still here", stdout);
-    std::fflush(stdout);
-    SleepThrough(std::chrono::seconds(10));
-    return 0;  // not reached
-  });
-  auto elapsed = std::chrono::steady_clock::now() - start;
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-  EXPECT_EQ(output, "still here<leave>");
-  EXPECT_GE(elapsed, kGrace);
-  EXPECT_LT(elapsed, kEndSignalGrace);  // the grace given, not the program's own
+  using std::chrono::milliseconds;
   EXPECT_EQ(kEndSignalGrace, std::chrono::seconds(2));
+  struct Case {
+    const char* what;
+    std::optional<milliseconds> given;
+    milliseconds least, below;
+  } cases[] = {
+      {"a grace given", milliseconds(300), milliseconds(300), kEndSignalGrace},  // not the program's own
+      {"the program's own", std::nullopt, kEndSignalGrace, kEndSignalGrace + milliseconds(1500)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto start = std::chrono::steady_clock::now();
+    auto [status, output] = InChild([&c] {
+      std::optional<TerminalSignals> signals;
+      if (c.given)
+        signals.emplace(termios{}, *c.given);
+      else
+        signals.emplace(termios{});
+      signals->SetLeaveSequence("<leave>");
+      ::raise(SIGTERM);
+      SleepThrough(milliseconds(100));
+      std::fputs("still here", stdout);
+      std::fflush(stdout);
+      SleepThrough(std::chrono::seconds(10));
+      return 0;  // not reached
+    });
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_EQ(output, "still here<leave>");
+    EXPECT_GE(elapsed, c.least);
+    EXPECT_LT(elapsed, c.below);
+  }
 }
 
 // A run that ended in order after a signal is not ended again when its grace period runs out.

@@ -32,9 +32,9 @@ std::filesystem::path TempDir::Write(const std::string& relative, const std::str
   return p;
 }
 
-RunResult RunWith(ScriptedHost& host) {
+RunResult RunWith(ScriptedHost& host, PcBounds bounds) {
   RunResult result;
-  result.exitCode = RunProgram(host);
+  result.exitCode = RunProgram(host, bounds);
   result.screen = ScreenText(host.screen);
   return result;
 }

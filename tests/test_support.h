@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/pc.h"
 #include "testing/scripted_host.h"
 
 // Defined when AddressSanitizer is built in: it reserves more address space than any limit a
@@ -38,7 +39,8 @@ struct RunResult {
   int exitCode = -1;
   std::string screen;
 };
-RunResult RunWith(ScriptedHost& host);
+// The whole program on the scripted host, with the program's bounds unless the test gives its own.
+RunResult RunWith(ScriptedHost& host, PcBounds bounds = {});
 
 // A minimal PIC file: the 17-byte header, the commands, the end command.
 std::string PicFile(const std::string& commands);

@@ -237,11 +237,11 @@ bool ParsePlotSize(const std::string& text, PlotSize& plot) {
     // The same conversion as a value typed into the plot-size field, so the bytes agree.
     *measures[i] = TextToNumber(number);
   }
-  read.ROTATE = "N";
+  read.ROTATE = false;
   if (parts.size() == 5) {
     const std::string rotate = LowerCase(Trimmed(parts[4]));
     if (rotate == "y") {
-      read.ROTATE = "Y";
+      read.ROTATE = true;
     } else if (!rotate.empty() && rotate != "n") {
       return false;
     }

@@ -75,9 +75,11 @@ bool BeginsAsAChart(Pc& pc) {
 
 PrinterSetup PrinterSetupFor(const PrintOptions& options) {
   PrinterSetup setup;
-  setup.PrinterKind = options.printer == PrinterChoice::LaserJet ? 1 : 0;
-  setup.EpsonModel = options.printer == PrinterChoice::Lq ? 1 : 0;
-  setup.Resolution = options.printer == PrinterChoice::Lq || options.loRes ? 1 : 0;
+  setup.PrinterKind =
+      options.printer == PrinterChoice::LaserJet ? PrinterKindAnswer::LaserJet : PrinterKindAnswer::Epson;
+  setup.EpsonModel = options.printer == PrinterChoice::Lq ? EpsonModelAnswer::Lq : EpsonModelAnswer::Fx;
+  setup.Resolution = options.printer == PrinterChoice::Lq || options.loRes ? ResolutionAnswer::LoRes
+                                                                           : ResolutionAnswer::HiRes;
   setup.PortName = "LPT1";
   if (options.destination == DestinationKind::Port) setup.PortName[3] = options.port;
   return setup;

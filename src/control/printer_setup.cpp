@@ -3,10 +3,11 @@
 namespace picpress {
 
 PrinterMode PrinterModeOf(const PrinterSetup& setup) {
-  if (setup.PrinterKind != 0)
-    return setup.Resolution == 0 ? PrinterMode::LaserJetHiRes : PrinterMode::LaserJetLoRes;
-  if (setup.EpsonModel != 0) return PrinterMode::Lq;
-  return setup.Resolution == 0 ? PrinterMode::FxHiRes : PrinterMode::FxLoRes;
+  const bool hiRes = setup.Resolution == ResolutionAnswer::HiRes;
+  if (setup.PrinterKind == PrinterKindAnswer::LaserJet)
+    return hiRes ? PrinterMode::LaserJetHiRes : PrinterMode::LaserJetLoRes;
+  if (setup.EpsonModel == EpsonModelAnswer::Lq) return PrinterMode::Lq;
+  return hiRes ? PrinterMode::FxHiRes : PrinterMode::FxLoRes;
 }
 
 }  // namespace picpress

@@ -1,21 +1,25 @@
 #pragma once
 // The answers to the start-up questions: one record for the whole run.
-#include <cstdint>
 #include <string>
 
 #include "render/printer_mode.h"
 
 namespace picpress {
 
+// Each numeric answer counts only as zero or not: the question keeps which of the two.
+enum class PrinterKindAnswer { Epson, LaserJet };  // 0, else
+enum class EpsonModelAnswer { Fx, Lq };            // 0, else
+enum class ResolutionAnswer { HiRes, LoRes };      // 0, else; an LQ always has LoRes
+
 struct PrinterSetup {
-  int16_t PrinterKind = 0;  // 0 Epson, else LaserJet
-  int16_t EpsonModel = 0;   // 0 FX, else LQ
-  int16_t Resolution = 0;   // 0 HiRes, else LoRes; an LQ always has 1
+  PrinterKindAnswer PrinterKind = PrinterKindAnswer::Epson;
+  EpsonModelAnswer EpsonModel = EpsonModelAnswer::Fx;
+  ResolutionAnswer Resolution = ResolutionAnswer::HiRes;
   std::string PortName = "LPT1";
   std::string EjectAnswer;  // of the current file; "Y" asks for a form feed
 };
 
-// The printer mode the three numeric answers name; each counts only as zero or not.
+// The printer mode the three answers name.
 PrinterMode PrinterModeOf(const PrinterSetup& setup);
 
 }  // namespace picpress

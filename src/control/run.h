@@ -49,6 +49,6 @@ void RenderChart(Run& run);
 void PrintChart(Run& run);
 
 // The whole program on a host: returns the exit code, every channel closed.
-int RunProgram(Host& host);
+int RunProgram(Host& host, PcBounds bounds = {});
 
 }  // namespace picpress

@@ -5,8 +5,8 @@
 
 namespace picpress {
 
-int RunProgram(Host& host) {
-  Pc pc(host);
+int RunProgram(Host& host, PcBounds bounds) {
+  Pc pc(host, bounds);
   Run run(pc);
   try {
     try {

@@ -18,12 +18,16 @@ void StartUp(Run& run) {
   ConsoleWriteLine(pc, kBanner);
 
   PrinterSetup& setup = run.setup;
-  setup.PrinterKind = InputNumber(pc, "Select  0)Epson  1)LaserJet : ");
-  if (setup.PrinterKind == 0) setup.EpsonModel = InputNumber(pc, "Select Epson  0)FX  1)LQ: ");
-  if (setup.EpsonModel != 0)
-    setup.Resolution = 1;
+  setup.PrinterKind = InputNumber(pc, "Select  0)Epson  1)LaserJet : ") != 0 ? PrinterKindAnswer::LaserJet
+                                                                             : PrinterKindAnswer::Epson;
+  if (setup.PrinterKind == PrinterKindAnswer::Epson)
+    setup.EpsonModel =
+        InputNumber(pc, "Select Epson  0)FX  1)LQ: ") != 0 ? EpsonModelAnswer::Lq : EpsonModelAnswer::Fx;
+  if (setup.EpsonModel == EpsonModelAnswer::Lq)
+    setup.Resolution = ResolutionAnswer::LoRes;
   else
-    setup.Resolution = InputNumber(pc, "Select  0)HiRes  1)LoRes: ");
+    setup.Resolution = InputNumber(pc, "Select  0)HiRes  1)LoRes: ") != 0 ? ResolutionAnswer::LoRes
+                                                                          : ResolutionAnswer::HiRes;
   setup.PortName = "LPT1";
   std::string port = InputText(pc, "Select LPT(1,2,3..) port: ");
   if (!port.empty()) setup.PortName[3] = port[0];

@@ -61,7 +61,7 @@ Layout LayoutFor(const PictureRequest& request) {
   const double left = std::max(0.0, static_cast<double>(std::nearbyint(p.LM * 10.0f))) / 10 * kPointsPerInch;
   const double w = static_cast<double>(p.W) * kPointsPerInch;
   const double h = static_cast<double>(p.H) * kPointsPerInch;
-  if (p.ROTATE == "Y")
+  if (p.ROTATE)
     l.chartToDevice = Affine{0, -w / kFrameWidth, -h / kFrameHeight, 0, left + h, top + w};
   else
     l.chartToDevice = Affine{w / kFrameWidth, 0, 0, -h / kFrameHeight, left, top + h};

@@ -16,7 +16,7 @@ void ShowPlotValues(Pc& pc, int labelRow, const PlotSize& plot) {
   LocateColumn(pc, kHColumn);
   ConsoleWrite(pc, FormatHashHashDotHashHash(plot.H));
   LocateColumn(pc, kRotateColumn);
-  ConsoleWriteLine(pc, plot.ROTATE);
+  ConsoleWriteLine(pc, RotateText(plot.ROTATE));
 }
 
 std::string MeasureFieldText(float value) {
@@ -30,6 +30,9 @@ std::string MeasureFieldText(float value) {
 void EditPlotValues(Pc& pc, int labelRow, PlotSize& plot) {
   float* const measures[] = {&plot.TM, &plot.LM, &plot.W, &plot.H};
   const int columns[] = {kTmColumn, kLmColumn, kWColumn, kHColumn};
+  // The field keeps what was typed into it (a blank, an X) for the next time round; only an
+  // exact "Y" turns the plot.
+  std::string rotateText = RotateText(plot.ROTATE);
   for (;;) {
     std::string editBuffer(kEditBufferWidth, ' ');
     for (int i = 0; i < 4; ++i) {
@@ -45,7 +48,8 @@ void EditPlotValues(Pc& pc, int labelRow, PlotSize& plot) {
     }
     LocateColumn(pc, kRotateColumn);
     const FieldExit end =
-        EditField(pc, plot.ROTATE, {.upperCase = true}, kNormalAttribute, kHighlightAttribute);
+        EditField(pc, rotateText, {.upperCase = true}, kNormalAttribute, kHighlightAttribute);
+    plot.ROTATE = rotateText == "Y";
     if (end.exitCode == kExitEsc) return;
   }
 }

@@ -20,7 +20,7 @@ Channel& At(Pc& pc, int channel) {
   FatalError(FatalNumberForErrno(err), name + ": " + reason);
 }
 
-// With `grace`, the deadline moves on to kDeviceGrace after every offer the device takes
+// With `grace`, the deadline moves on to the device grace after every offer the device takes
 // bytes from.
 Delivery Deliver(Pc& pc, Channel& c, std::optional<Milliseconds> deadline, Grace grace = Grace::FromNow) {
   while (!c.outBuffer.empty()) {
@@ -34,7 +34,7 @@ Delivery Deliver(Pc& pc, Channel& c, std::optional<Milliseconds> deadline, Grace
     c.outBuffer.erase(c.outBuffer.begin(), c.outBuffer.begin() + taken);
     if (c.outBuffer.empty()) break;
     if (deadline && taken > 0 && grace == Grace::FromLastTaken)
-      deadline = pc.host.SystemClock().Now() + kDeviceGrace;
+      deadline = pc.host.SystemClock().Now() + pc.bounds.deviceGrace;
     switch (pc.host.WaitForPrinter(pc.machine, *c.device, deadline)) {
       case PrinterWait::Ready:
         break;
@@ -184,7 +184,7 @@ void CloseChannel(Pc& pc, int channel, std::string_view lastBytes, Grace grace) 
   c.outBuffer.insert(c.outBuffer.end(), lastBytes.begin(), lastBytes.end());
   std::string name = c.name;
   try {
-    const Milliseconds deadline = pc.host.SystemClock().Now() + kDeviceGrace;
+    const Milliseconds deadline = pc.host.SystemClock().Now() + pc.bounds.deviceGrace;
     if (Deliver(pc, c, deadline, grace) == Delivery::Complete)
       AwaitStreamEnd(pc, c, grace == Grace::FromNow ? std::optional<Milliseconds>(deadline) : std::nullopt);
   } catch (...) {
@@ -211,7 +211,7 @@ void CloseAllChannelsQuietly(Pc& pc) noexcept {
       // What was written before the end still reaches a device that takes it soon, as
       // one-byte records would have.
       try {
-        Deliver(pc, c, pc.host.SystemClock().Now() + kDeviceGrace);
+        Deliver(pc, c, pc.host.SystemClock().Now() + pc.bounds.deviceGrace);
       } catch (const ProgramEnd&) {
         // The run is ending already, with a report of its own: a device that fails now has
         // no one left to tell.

@@ -16,10 +16,6 @@ namespace picpress {
 
 constexpr size_t kReadBufferBytes = 64 * 1024;
 constexpr size_t kWriteBufferBytes = 64 * 1024;
-// How long a printer that holds bytes back still gets to take them when its channel is
-// closed; then it is closed without them.
-constexpr Milliseconds kDeviceGrace{1000};
-
 // From when the grace of a closing device channel counts.
 enum class Grace {
   FromNow,        // the run is ending: it must end soon whatever the printer does
@@ -68,7 +64,7 @@ void WriteRecord(Pc& pc, int channel, uint8_t byte);
 // all (Complete) or a key is waiting (KeyFirst).
 Delivery DeliverRecords(Pc& pc, int channel);
 
-// A device channel's buffered bytes, then `lastBytes`, get kDeviceGrace, counted as `grace`
+// A device channel's buffered bytes, then `lastBytes`, get the device grace, counted as `grace`
 // says, to reach the device; keys that come meanwhile wait for the next key look. Then the
 // channel is closed, without what the device has not taken. A device that took them all is
 // first waited for until it has the whole stream (EndStream): within the grace when the run is

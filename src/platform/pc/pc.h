@@ -42,10 +42,22 @@ struct KeyLookPace {
   int countdown = 0;
 };
 
+// How long a printer that holds bytes back still gets to take them when its channel is
+// closed; then it is closed without them.
+constexpr Milliseconds kDeviceGrace{1000};
+
+// The real-time bounds of the channels. The program keeps these; tests shorten them.
+struct PcBounds {
+  Milliseconds deviceGrace = kDeviceGrace;
+};
+
 struct Pc {
-  explicit Pc(Host& h) : host(h), keyboard(h.HasKeyboard()) { host.PowerOn(machine); }
+  explicit Pc(Host& h, PcBounds b = {}) : host(h), keyboard(h.HasKeyboard()), bounds(b) {
+    host.PowerOn(machine);
+  }
   Host& host;
   const bool keyboard;  // without one the pass's looks are not paced by the clock
+  const PcBounds bounds;
   Machine machine;
   std::array<Channel, kChannelCount> channels;
   KeyLookPace passLooks;
