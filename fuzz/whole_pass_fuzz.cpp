@@ -184,7 +184,7 @@ ChartPages DecodeChartPages(const std::string& stream, bool laserJet) {
 }
 
 // The printed stream against the raster. A pass stopped by a key sends the rows before it.
-void CheckStream(const std::string& stream, const Run& run, const PassInput& in, bool stopped) {
+void CheckStream(const std::string& stream, const RunRecord& run, const PassInput& in, bool stopped) {
   const std::string endBlock =
       std::string(1, '\x1b') + (IsLaserJet(in.mode) ? "*rB" : "2") + (in.eject == "Y" ? "\f" : "");
   Check(stream.size() >= endBlock.size() &&
@@ -237,8 +237,8 @@ void CheckStream(const std::string& stream, const Run& run, const PassInput& in,
 
 // The ends of a pass besides a printed stream: "Print size exceeds memory", a key, or a fatal
 // report. Nothing is printed unless the printing began.
-void CheckEnd(const ProgramEnd& end, ScriptedHost& host, const Pc& pc, const Run& run, const PassInput& in,
-              bool keyTaken) {
+void CheckEnd(const ProgramEnd& end, ScriptedHost& host, const Pc& pc, const RunRecord& run,
+              const PassInput& in, bool keyTaken) {
   const auto printed = host.printed.find(kPort);
   const bool began = printed != host.printed.end();
   if (end.fatalNumber != 0) {
@@ -298,7 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.freeMemory = in.freeMemory;
   if (in.keyDuringPass) host.PressDuringPass(Ascii(in.key), in.keyAfterPolls);
   Pc pc(host);
-  Run run(pc);
+  RunRecord run(pc);
   run.BitValue = tables.bitValue;
   run.BytePairMask = tables.bytePairMask;
   run.printerMode = in.mode;

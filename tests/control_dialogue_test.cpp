@@ -43,7 +43,7 @@ TEST(StartUp, AnswersFillPrinterSetup) {
     ScriptedHost host;
     host.Type(c.keys);
     Pc pc(host);
-    picpress::Run run(pc);
+    picpress::RunRecord run(pc);
     StartUp(run);
     EXPECT_EQ(run.setup.PrinterKind, c.kind) << c.keys;
     EXPECT_EQ(run.setup.EpsonModel, c.model) << c.keys;
@@ -58,7 +58,7 @@ TEST(StartUp, ShowsTheBannerThenOnlyTheQuestionsThatApply) {
   ScriptedHost host;
   host.Type("1\r1\r2\r");
   Pc pc(host);
-  picpress::Run run(pc);
+  picpress::RunRecord run(pc);
   StartUp(run);
   EXPECT_EQ(ScreenText(pc.machine),
             "Prints Lotus PIC files... picpress for Linux, free software without warranty\n" +
@@ -67,7 +67,7 @@ TEST(StartUp, ShowsTheBannerThenOnlyTheQuestionsThatApply) {
   ScriptedHost lq;
   lq.Type("0\r1\r\r");
   Pc pc2(lq);
-  picpress::Run run2(pc2);
+  picpress::RunRecord run2(pc2);
   StartUp(run2);
   EXPECT_EQ(ScreenRow(pc2.machine, 3), std::string(kQ2) + "1");
   EXPECT_EQ(ScreenRow(pc2.machine, 4) + " ", std::string(kQ4));
@@ -77,7 +77,7 @@ TEST(StartUp, LettersAskTheSameQuestionAgain) {
   ScriptedHost host;
   host.Type("abc\r1\r\r\r");
   Pc pc(host);
-  picpress::Run run(pc);
+  picpress::RunRecord run(pc);
   StartUp(run);
   EXPECT_EQ(run.setup.PrinterKind, PrinterKindAnswer::LaserJet);
   EXPECT_EQ(ScreenRow(pc.machine, 2), std::string(kQ1) + "abc");
@@ -90,7 +90,7 @@ TEST(StartUp, ContinuesAtTheCursorInTextModeAndClearsOtherwise) {
   text.startRow = 5;
   text.Type("\r\r\r\r");
   Pc pc(text);
-  picpress::Run run(pc);
+  picpress::RunRecord run(pc);
   StartUp(run);
   EXPECT_EQ(ScreenRow(pc.machine, 6).rfind("Prints Lotus PIC files...", 0), 0u);
 
@@ -99,7 +99,7 @@ TEST(StartUp, ContinuesAtTheCursorInTextModeAndClearsOtherwise) {
   graphics.startRow = 5;
   graphics.Type("\r\r\r\r");
   Pc pc2(graphics);
-  picpress::Run run2(pc2);
+  picpress::RunRecord run2(pc2);
   StartUp(run2);
   EXPECT_EQ(pc2.machine.video.mode, 3);
   EXPECT_EQ(ScreenRow(pc2.machine, 1).rfind("Prints Lotus PIC files...", 0), 0u);

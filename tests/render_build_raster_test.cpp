@@ -339,7 +339,7 @@ TEST(RenderRun, InterpreterStateDoesNotCarryOverBetweenPasses) {
   ScriptedHost host;
   host.freeMemory = 10'000'000;
   Pc pc(host);
-  picpress::Run run(pc);
+  picpress::RunRecord run(pc);
   FillBitValue(run.BitValue);
   FillBytePairMask(run.BytePairMask);
   run.setup.PortName = "LPT1";

@@ -67,7 +67,7 @@ Command Wrong(std::string error) {
 }
 
 // Which options that are checked against each other have been given.
-struct Given {
+struct OptionsSeen {
   bool resolution = false;
   bool output = false;
   bool port = false;
@@ -79,12 +79,12 @@ using OptionError = std::optional<std::string>;  // why a value does not fit; no
 // they end the reading (Asked).
 struct PrintOptionRule {
   OptionSpec spec;
-  OptionError (*apply)(const std::string& value, PrintOptions& options, Given& given);
+  OptionError (*apply)(const std::string& value, PrintOptions& options, OptionsSeen& seen);
 };
 
 constexpr PrintOptionRule kPrintOptions[] = {
     {{"printer", 'p', true},
-     [](const std::string& value, PrintOptions& options, Given&) -> OptionError {
+     [](const std::string& value, PrintOptions& options, OptionsSeen&) -> OptionError {
        const std::optional<PrinterChoice> printer = ChoiceOf<PrinterChoice>(
            value,
            {{"laserjet", PrinterChoice::LaserJet}, {"fx", PrinterChoice::Fx}, {"lq", PrinterChoice::Lq}});
@@ -93,65 +93,65 @@ constexpr PrintOptionRule kPrintOptions[] = {
        return std::nullopt;
      }},
     {{"resolution", 'r', true},
-     [](const std::string& value, PrintOptions& options, Given& given) -> OptionError {
+     [](const std::string& value, PrintOptions& options, OptionsSeen& seen) -> OptionError {
        const std::string v = LowerCase(value);
        if (v != "hi" && v != "lo") return "--resolution wants hi or lo, not '" + value + "'";
        options.loRes = v == "lo";
-       given.resolution = true;
+       seen.resolution = true;
        return std::nullopt;
      }},
     {{"size", 's', true},
-     [](const std::string& value, PrintOptions& options, Given&) -> OptionError {
+     [](const std::string& value, PrintOptions& options, OptionsSeen&) -> OptionError {
        if (!ParsePlotSize(value, options.plot))
          return "--size wants half, full or TM,LM,W,H[,Y|N] in inches, not '" + value + "'";
        return std::nullopt;
      }},
     {{"eject", 0, false},
-     [](const std::string&, PrintOptions& options, Given&) -> OptionError {
+     [](const std::string&, PrintOptions& options, OptionsSeen&) -> OptionError {
        options.eject = true;
        return std::nullopt;
      }},
     {{"no-eject", 0, false},
-     [](const std::string&, PrintOptions& options, Given&) -> OptionError {
+     [](const std::string&, PrintOptions& options, OptionsSeen&) -> OptionError {
        options.eject = false;
        return std::nullopt;
      }},
     {{"output", 'o', true},
-     [](const std::string& value, PrintOptions& options, Given& given) -> OptionError {
+     [](const std::string& value, PrintOptions& options, OptionsSeen& seen) -> OptionError {
        if (value.empty()) return "--output wants a file name, or - for standard output";
        options.destination = value == "-" ? DestinationKind::StandardOutput : DestinationKind::File;
        options.outputPath = value == "-" ? "" : value;
-       given.output = true;
+       seen.output = true;
        return std::nullopt;
      }},
     {{"append", 'a', false},
-     [](const std::string&, PrintOptions& options, Given&) -> OptionError {
+     [](const std::string&, PrintOptions& options, OptionsSeen&) -> OptionError {
        options.append = true;
        return std::nullopt;
      }},
     {{"port", 0, true},
-     [](const std::string& value, PrintOptions& options, Given& given) -> OptionError {
+     [](const std::string& value, PrintOptions& options, OptionsSeen& seen) -> OptionError {
        if (value.size() != 1 || value[0] < '1' || value[0] > '9')
          return "--port wants a port number from 1 to 9 (LPT1 to LPT9), not '" + value + "'";
        options.destination = DestinationKind::Port;
        options.port = value[0];
-       given.port = true;
+       seen.port = true;
        return std::nullopt;
      }},
     {{"quiet", 'q', false},
-     [](const std::string&, PrintOptions& options, Given&) -> OptionError {
+     [](const std::string&, PrintOptions& options, OptionsSeen&) -> OptionError {
        options.verbosity = Verbosity::Quiet;
        return std::nullopt;
      }},
     {{"verbose", 'v', false},
-     [](const std::string&, PrintOptions& options, Given&) -> OptionError {
+     [](const std::string&, PrintOptions& options, OptionsSeen&) -> OptionError {
        options.verbosity = Verbosity::Verbose;
        return std::nullopt;
      }},
     {{"help", 'h', false}, nullptr},
     {{"version", 0, false}, nullptr},
     {{"copies", 0, true},
-     [](const std::string& value, PrintOptions& options, Given&) -> OptionError {
+     [](const std::string& value, PrintOptions& options, OptionsSeen&) -> OptionError {
        const bool digits =
            !value.empty() && value.size() <= 4 && value.find_first_not_of("0123456789") == std::string::npos;
        if (!digits || std::stoi(value) < 1)
@@ -160,7 +160,7 @@ constexpr PrintOptionRule kPrintOptions[] = {
        return std::nullopt;
      }},
     {{"title", 0, true},
-     [](const std::string& value, PrintOptions& options, Given&) -> OptionError {
+     [](const std::string& value, PrintOptions& options, OptionsSeen&) -> OptionError {
        // What CUPS takes as a job's name.
        if (value.size() > 255 || std::any_of(value.begin(), value.end(), [](char c) {
              return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
@@ -170,7 +170,7 @@ constexpr PrintOptionRule kPrintOptions[] = {
        return std::nullopt;
      }},
     {{"force", 0, false},
-     [](const std::string&, PrintOptions& options, Given&) -> OptionError {
+     [](const std::string&, PrintOptions& options, OptionsSeen&) -> OptionError {
        options.force = true;
        return std::nullopt;
      }},
@@ -189,7 +189,7 @@ Command ParsePrint(const std::vector<std::string>& args) {
   Command command;
   command.kind = CommandKind::Print;
   PrintOptions& options = command.print;
-  Given given;
+  OptionsSeen seen;
   const ParsedOptions parsed = ParseOptions(kPrintOptionSpecs, args, 1);
   // In the order given, so that the first thing that does not fit is the one reported.
   for (const FoundOption& option : parsed.options) {
@@ -198,15 +198,15 @@ Command ParsePrint(const std::vector<std::string>& args) {
       return command;
     }
     const PrintOptionRule& rule = RuleOf(option, kPrintOptions, kPrintOptionSpecs);
-    if (OptionError error = rule.apply(option.value, options, given)) return Wrong(*error);
+    if (OptionError error = rule.apply(option.value, options, seen)) return Wrong(*error);
   }
   if (!parsed.error.empty()) return Wrong(parsed.error);
   for (const Operand& operand : parsed.operands) options.charts.push_back(operand.text);
 
   if (options.printer == PrinterChoice::None) return Wrong("--printer laserjet, fx or lq is required");
-  if (options.printer == PrinterChoice::Lq && given.resolution)
+  if (options.printer == PrinterChoice::Lq && seen.resolution)
     return Wrong("--resolution does not apply to an LQ, which has one resolution");
-  if (given.output && given.port) return Wrong("--output and --port name two destinations; give one");
+  if (seen.output && seen.port) return Wrong("--output and --port name two destinations; give one");
   if (options.append && options.destination != DestinationKind::File)
     return Wrong("--append needs --output FILE");
   if (options.charts.empty()) return Wrong("no chart to print");

@@ -26,7 +26,8 @@ std::optional<int> Count(const std::string& text, int most) {
 constexpr int kMostDpi = 2400;
 constexpr int kMostWidth = 20000;
 
-struct Given {
+// Which options that are checked against each other have been given.
+struct OptionsSeen {
   bool dpi = false;
   bool width = false;
 };
@@ -43,45 +44,45 @@ using OptionError = std::optional<std::string>;  // why a value does not fit; no
 // here: they end the reading.
 struct ConvertOptionRule {
   OptionSpec spec;
-  OptionError (*apply)(const std::string& value, ConvertOptions& options, Given& given);
+  OptionError (*apply)(const std::string& value, ConvertOptions& options, OptionsSeen& seen);
 };
 
 constexpr ConvertOptionRule kConvertOptions[] = {
     {{"output", 'o', true},
-     [](const std::string& value, ConvertOptions& options, Given&) -> OptionError {
+     [](const std::string& value, ConvertOptions& options, OptionsSeen&) -> OptionError {
        if (value.empty()) return "--output wants a file name, DIR/, a pattern, or - for standard output";
        options.outputGiven = true;
        options.output = value;
        return std::nullopt;
      }},
     {{"format", 'f', true},
-     [](const std::string& value, ConvertOptions& options, Given&) -> OptionError {
+     [](const std::string& value, ConvertOptions& options, OptionsSeen&) -> OptionError {
        const std::optional<PictureFormat> format = FormatNamed(value);
        if (!format) return "--format wants svg, pdf or png, not '" + value + "'";
        options.format = *format;
        return std::nullopt;
      }},
     {{"dpi", 0, true},
-     [](const std::string& value, ConvertOptions& options, Given& given) -> OptionError {
+     [](const std::string& value, ConvertOptions& options, OptionsSeen& seen) -> OptionError {
        const std::optional<int> dpi = Count(value, kMostDpi);
        if (!dpi)
          return "--dpi wants a whole number from 1 to " + std::to_string(kMostDpi) + ", not '" + value + "'";
        options.dpi = *dpi;
-       given.dpi = true;
+       seen.dpi = true;
        return std::nullopt;
      }},
     {{"width", 0, true},
-     [](const std::string& value, ConvertOptions& options, Given& given) -> OptionError {
+     [](const std::string& value, ConvertOptions& options, OptionsSeen& seen) -> OptionError {
        const std::optional<int> width = Count(value, kMostWidth);
        if (!width)
          return "--width wants a number of pixels from 1 to " + std::to_string(kMostWidth) + ", not '" +
                 value + "'";
        options.width = *width;
-       given.width = true;
+       seen.width = true;
        return std::nullopt;
      }},
     {{"page", 0, true},
-     [](const std::string& value, ConvertOptions& options, Given&) -> OptionError {
+     [](const std::string& value, ConvertOptions& options, OptionsSeen&) -> OptionError {
        const std::optional<Paper> page =
            ChoiceOf<Paper>(value, {{"letter", Paper::Letter}, {"a4", Paper::A4}});
        if (!page) return "--page wants letter or a4, not '" + value + "'";
@@ -89,19 +90,19 @@ constexpr ConvertOptionRule kConvertOptions[] = {
        return std::nullopt;
      }},
     {{"size", 's', true},
-     [](const std::string& value, ConvertOptions& options, Given&) -> OptionError {
+     [](const std::string& value, ConvertOptions& options, OptionsSeen&) -> OptionError {
        if (!ParsePlotSize(value, options.plot))
          return "--size wants half, full or TM,LM,W,H[,Y|N] in inches, not '" + value + "'";
        options.sizeGiven = true;
        return std::nullopt;
      }},
     {{"mono", 0, false},
-     [](const std::string&, ConvertOptions& options, Given&) -> OptionError {
+     [](const std::string&, ConvertOptions& options, OptionsSeen&) -> OptionError {
        options.mono = true;
        return std::nullopt;
      }},
     {{"force", 0, false},
-     [](const std::string&, ConvertOptions& options, Given&) -> OptionError {
+     [](const std::string&, ConvertOptions& options, OptionsSeen&) -> OptionError {
        options.force = true;
        return std::nullopt;
      }},
@@ -196,7 +197,7 @@ const char* ExtensionOf(PictureFormat format) {
 ConvertCommand ParseConvertCommand(const std::vector<std::string>& args) {
   ConvertCommand command;
   ConvertOptions& options = command.options;
-  Given given;
+  OptionsSeen seen;
   const ParsedOptions parsed = ParseOptions(kConvertOptionSpecs, args);
   // In the order given, so that the first thing that does not fit is the one reported; --help
   // and --version are answered whatever follows.
@@ -210,11 +211,11 @@ ConvertCommand ParseConvertCommand(const std::vector<std::string>& args) {
       return command;
     }
     const ConvertOptionRule& rule = RuleOf(option, kConvertOptions, kConvertOptionSpecs);
-    if (OptionError error = rule.apply(option.value, options, given)) return Wrong(*error);
+    if (OptionError error = rule.apply(option.value, options, seen)) return Wrong(*error);
   }
   if (!parsed.error.empty()) return Wrong(parsed.error);
   for (const Operand& operand : parsed.operands) options.charts.push_back(operand.text);
-  if (given.dpi && given.width) return Wrong("--dpi and --width both size the PNG; give one");
+  if (seen.dpi && seen.width) return Wrong("--dpi and --width both size the PNG; give one");
   if (options.charts.empty()) return Wrong("no chart to convert");
   if (std::count(options.charts.begin(), options.charts.end(), "-") > 1)
     return Wrong("standard input (-) can be read only once");

@@ -12,7 +12,7 @@ namespace picpress {
 namespace {
 
 // The file-name question, asked until a name names an existing ordinary file.
-std::string AskFileName(Run& run) {
+std::string AskFileName(RunRecord& run) {
   Pc& pc = run.pc;
   for (;;) {
     std::string name = InputText(pc, "Enter PIC filename: ");
@@ -26,7 +26,7 @@ std::string AskFileName(Run& run) {
 
 }  // namespace
 
-void MainLoop(Run& run) {
+void MainLoop(RunRecord& run) {
   Pc& pc = run.pc;
   for (;;) {
     if (FileExists(pc, "*.PIC")) ShowDirectoryListing(pc, "*.PIC");

@@ -36,7 +36,7 @@ std::string ChartPath(Host& host, const std::string& name) {
 }
 
 // Opens the chart and sets the answers of this file, as the main loop does before the pass.
-void BeginChart(Run& run, const PrintOptions& options, const std::string& chart, PrintCommandIo& io) {
+void BeginChart(RunRecord& run, const PrintOptions& options, const std::string& chart, PrintCommandIo& io) {
   Pc& pc = run.pc;
   run.fileName = chart;
   if (chart == "-") {
@@ -87,7 +87,7 @@ PrinterSetup PrinterSetupFor(const PrintOptions& options) {
 
 int RunPrintCommand(Host& host, const PrintOptions& options, PrintCommandIo io) {
   Pc pc(host);
-  Run run(pc);
+  RunRecord run(pc);
   FillFixedTables(run);
   run.setup = PrinterSetupFor(options);
   run.printerMode = PrinterModeOf(run.setup);

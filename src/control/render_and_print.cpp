@@ -3,12 +3,12 @@
 
 namespace picpress {
 
-void RenderAndPrint(Run& run) {
+void RenderAndPrint(RunRecord& run) {
   RenderChart(run);
   PrintChart(run);
 }
 
-void RenderChart(Run& run) {
+void RenderChart(RunRecord& run) {
   const RasterRequest request{
       .printerMode = run.printerMode, .W = run.plot.W, .H = run.plot.H, .RotateFlag = run.RotateFlag};
   PrepareRaster(run.pc, request, run.BitValue, run.BytePairMask, run.raster);
@@ -17,7 +17,7 @@ void RenderChart(Run& run) {
   BuildRaster(run.pc, kPicChannel, run.glyphTable, run.raster, run.interpreter);
 }
 
-void PrintChart(Run& run) {
+void PrintChart(RunRecord& run) {
   const PrintRequest print{.printerMode = run.printerMode,
                            .PortName = run.setup.PortName,
                            .TM = run.plot.TM,

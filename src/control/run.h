@@ -16,8 +16,8 @@ namespace picpress {
 
 constexpr int kPicChannel = 1;
 
-struct Run {
-  explicit Run(Pc& p) : pc(p) {}
+struct RunRecord {
+  explicit RunRecord(Pc& p) : pc(p) {}
   Pc& pc;
   PrinterSetup setup;
   PrinterMode printerMode = PrinterMode::FxHiRes;  // from the answers, once
@@ -36,17 +36,17 @@ struct Run {
 };
 
 // Start-up: the fixed tables, the banner, the printer questions and the printer mode.
-void StartUp(Run& run);
+void StartUp(RunRecord& run);
 // BitValue and BytePairMask, as every pass needs them (the glyph table is built in).
-void FillFixedTables(Run& run);
+void FillFixedTables(RunRecord& run);
 // The main loop; never returns (the program ends inside it).
-[[noreturn]] void MainLoop(Run& run);
+[[noreturn]] void MainLoop(RunRecord& run);
 // One file's pass: RenderChart, then PrintChart.
-void RenderAndPrint(Run& run);
+void RenderAndPrint(RunRecord& run);
 // The drawing half of the pass: PrepareRaster, then BuildRaster, which closes the file.
-void RenderChart(Run& run);
+void RenderChart(RunRecord& run);
 // The printing half: the printing phase that sends the raster to the port.
-void PrintChart(Run& run);
+void PrintChart(RunRecord& run);
 
 // The whole program on a host: returns the exit code, every channel closed.
 int RunProgram(Host& host, PcBounds bounds = {});

@@ -7,7 +7,7 @@ namespace picpress {
 
 int RunProgram(Host& host, PcBounds bounds) {
   Pc pc(host, bounds);
-  Run run(pc);
+  RunRecord run(pc);
   try {
     try {
       StartUp(run);

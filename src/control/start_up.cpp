@@ -7,12 +7,12 @@ namespace picpress {
 constexpr const char* kBanner =
     "Prints Lotus PIC files... picpress for Linux, free software without warranty";
 
-void FillFixedTables(Run& run) {
+void FillFixedTables(RunRecord& run) {
   FillBitValue(run.BitValue);
   FillBytePairMask(run.BytePairMask);
 }
 
-void StartUp(Run& run) {
+void StartUp(RunRecord& run) {
   Pc& pc = run.pc;
   FillFixedTables(run);
   ConsoleWriteLine(pc, kBanner);

@@ -78,7 +78,7 @@ void AwaitStreamEnd(Pc& pc, Channel& c, std::optional<Milliseconds> deadline) {
 
 // A key that comes first leaves the rest buffered, and the next delivery waits for another
 // buffer's worth.
-Delivery DeliverAndMark(Pc& pc, Channel& c) {
+Delivery DeliverBuffered(Pc& pc, Channel& c) {
   Delivery delivery = Deliver(pc, c, std::nullopt);
   c.flushAt = c.outBuffer.size() + kWriteBufferBytes;
   // The pass's next key look must not wait for its time: the key is there.
@@ -161,7 +161,7 @@ void WriteRecords(Pc& pc, int channel, std::string_view bytes) {
     const auto* first = reinterpret_cast<const uint8_t*>(bytes.data());
     c.outBuffer.insert(c.outBuffer.end(), first, first + take);
     bytes.remove_prefix(take);
-    if (c.outBuffer.size() >= c.flushAt) DeliverAndMark(pc, c);
+    if (c.outBuffer.size() >= c.flushAt) DeliverBuffered(pc, c);
   }
 }
 
@@ -171,7 +171,7 @@ void WriteRecord(Pc& pc, int channel, uint8_t byte) {
 }
 
 Delivery DeliverRecords(Pc& pc, int channel) {
-  return DeliverAndMark(pc, DeviceChannel(pc, channel));
+  return DeliverBuffered(pc, DeviceChannel(pc, channel));
 }
 
 void CloseChannel(Pc& pc, int channel, std::string_view lastBytes, Grace grace) {

@@ -14,7 +14,8 @@ constexpr int kLongestStride = 4096;
 // row or a command that drew nothing, a microsecond or less each.
 constexpr int kStrideWithoutKeyboard = 64;
 
-PcKey Taken(PcKey key) {
+// Every key the program reads passes here: Ctrl-C ends the run, as the interrupt signal does.
+PcKey EndRunOnCtrlC(PcKey key) {
   if (key.ascii == kBreakKey) EndBySignal(SIGINT);
   return key;
 }
@@ -24,7 +25,7 @@ PcKey Taken(PcKey key) {
 std::optional<PcKey> PollKey(Pc& pc) {
   std::optional<PcKey> key = pc.host.PollKey(pc.machine);
   if (!key) return std::nullopt;
-  return Taken(*key);
+  return EndRunOnCtrlC(*key);
 }
 
 std::optional<PcKey> LookAtTheClockForKey(Pc& pc) {
@@ -52,7 +53,7 @@ void MakeKeyLookDue(Pc& pc) {
 }
 
 PcKey WaitForKey(Pc& pc) {
-  return Taken(pc.host.WaitKey(pc.machine));
+  return EndRunOnCtrlC(pc.host.WaitKey(pc.machine));
 }
 
 }  // namespace picpress
