@@ -1,0 +1,72 @@
+#include "picture/stroke_coverage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace picpress {
+
+void StrokeSegment(CoverageMask& mask, double ax, double ay, double bx, double by, double width,
+                   const PixelRect& clip) {
+  // A pixel is covered by R - d, between 0 and 1, where d is its centre's distance from the
+  // segment: exact for a stroke's straight edges across the rows or columns, and within a few
+  // hundredths of the covered area at any other angle.
+  const double half = std::max(width, 1.0) / 2;
+  const double ink = std::min(width, 1.0);
+  const double reach = half + 0.5;
+  const double full = 255.0 * ink;
+  const PixelRect band = mask.Band();
+  const int top = std::max({clip.y0, band.y0, static_cast<int>(std::floor(std::min(ay, by) - reach))});
+  const int bottom = std::min({clip.y1, band.y1, static_cast<int>(std::floor(std::max(ay, by) + reach)) + 1});
+  const int left = std::max(clip.x0, band.x0);
+  const int right = std::min(clip.x1, band.x1);
+  if (top >= bottom || left >= right) return;
+  const double dx = bx - ax;
+  const double dy = by - ay;
+  const double length = std::hypot(dx, dy);
+  const double ux = length > 0 ? dx / length : 0;
+  const double uy = length > 0 ? dy / length : 0;
+  const double minX = std::min(ax, bx) - reach;
+  const double maxX = std::max(ax, bx) + reach;
+  for (int y = top; y < bottom; ++y) {
+    const double py = y + 0.5;
+    // The pixel centres of the row within the stroke's reach: its slab across the row, within
+    // the ends' reach.
+    double xl = minX;
+    double xr = maxX;
+    if (std::fabs(dy) > 1e-9 * length) {
+      const double xc = ax + (py - ay) * dx / dy;
+      const double across = reach * length / std::fabs(dy);
+      xl = std::max(xl, xc - across);
+      xr = std::min(xr, xc + across);
+    }
+    const int x0 = std::max(left, static_cast<int>(std::ceil(xl - 0.5)));
+    const int x1 = std::min(right, static_cast<int>(std::floor(xr - 0.5)) + 1);
+    if (x0 >= x1) continue;
+    uint8_t* row = mask.Row(y);
+    int first = x1;
+    int last = x0;
+    // Along and across the segment, both linear in x.
+    const double ry = py - ay;
+    double along = (x0 + 0.5 - ax) * ux + ry * uy;
+    double across = (x0 + 0.5 - ax) * uy - ry * ux;
+    for (int x = x0; x < x1; ++x, along += ux, across += uy) {
+      double d;
+      if (along < 0 || length == 0)
+        d = std::hypot(x + 0.5 - ax, ry);
+      else if (along > length)
+        d = std::hypot(x + 0.5 - bx, py - by);
+      else
+        d = std::fabs(across);
+      const double c = reach - d;
+      if (c <= 0) continue;
+      const auto v = static_cast<uint8_t>(c >= 1 ? full : c * full + 0.5);
+      if (v == 0) continue;
+      if (v > row[x]) row[x] = v;
+      first = std::min(first, x);
+      last = x + 1;
+    }
+    if (first < last) mask.Touch(y, first, last);
+  }
+}
+
+}  // namespace picpress
