@@ -1,9 +1,10 @@
 #pragma once
 // How much of each pixel of a band the strokes of one paint cover, 0 to 255. Strokes are
 // combined by the greatest coverage, so that strokes of one run that overlap (a line drawn back
-// over itself, the joints of a polyline) are no darker than one stroke. Each row keeps the span
-// it was touched in, so that painting and clearing go over those pixels only.
-#include <algorithm>
+// over itself, the joints of a polyline) are no darker than one stroke. Each row keeps which
+// blocks of 32 pixels were touched, so that painting and clearing go over those only: a run of
+// lines across the whole picture touches a few blocks of each row.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,8 +20,13 @@ struct PixelRect {
 
 class CoverageMask {
  public:
+  static constexpr int kBlock = 32;
+
   CoverageMask(int width, int maxRows)
-      : width_(width), cover_(static_cast<size_t>(width) * maxRows), lo_(maxRows, width), hi_(maxRows, 0) {}
+      : width_(width),
+        words_((width + kBlock * 64 - 1) / (kBlock * 64)),
+        cover_(static_cast<size_t>(words_) * 64 * kBlock * maxRows),
+        touched_(static_cast<size_t>(words_) * maxRows) {}
 
   // The band of rows [top, top + rows) the mask stands for from now on; it must be clear.
   void Place(int top, int rows) {
@@ -28,43 +34,46 @@ class CoverageMask {
     rows_ = rows;
   }
   int width() const { return width_; }
-  int top() const { return top_; }
-  int rows() const { return rows_; }
   PixelRect Band() const { return PixelRect{0, top_, width_, top_ + rows_}; }
 
-  uint8_t* Row(int y) { return &cover_[static_cast<size_t>(y - top_) * width_]; }
-  // Row y has coverage in [x0, x1).
+  uint8_t* Row(int y) { return &cover_[static_cast<size_t>(y - top_) * words_ * 64 * kBlock]; }
+  // Row y has coverage in [x0, x1) (x1 > x0).
   void Touch(int y, int x0, int x1) {
-    const size_t r = static_cast<size_t>(y - top_);
-    lo_[r] = std::min(lo_[r], x0);
-    hi_[r] = std::max(hi_[r], x1);
+    uint64_t* words = &touched_[static_cast<size_t>(y - top_) * words_];
+    for (int b = x0 / kBlock; b <= (x1 - 1) / kBlock; ++b) words[b / 64] |= uint64_t{1} << (b % 64);
   }
-  int SpanStart(int y) const { return lo_[static_cast<size_t>(y - top_)]; }
-  int SpanEnd(int y) const { return hi_[static_cast<size_t>(y - top_)]; }
-  bool Touched() const {
-    for (int r = 0; r < rows_; ++r)
-      if (lo_[r] < hi_[r]) return true;
-    return false;
-  }
-  // Row y's span is clear again (its pixels zeroed by the caller).
-  void Untouch(int y) {
-    lo_[static_cast<size_t>(y - top_)] = width_;
-    hi_[static_cast<size_t>(y - top_)] = 0;
+  // Calls each(x0, x1) for the touched blocks of row y, and forgets them: the caller zeroes
+  // their pixels.
+  template <typename Each>
+  void TakeBlocks(int y, Each&& each) {
+    uint64_t* words = &touched_[static_cast<size_t>(y - top_) * words_];
+    for (int w = 0; w < words_; ++w) {
+      uint64_t bits = words[w];
+      words[w] = 0;
+      while (bits != 0) {
+        const int b = w * 64 + __builtin_ctzll(bits);
+        bits &= bits - 1;
+        const int x0 = b * kBlock;
+        each(x0, x0 + kBlock < width_ ? x0 + kBlock : width_);
+      }
+    }
   }
   void Clear() {
     for (int y = top_; y < top_ + rows_; ++y) {
-      if (SpanStart(y) < SpanEnd(y)) std::fill(Row(y) + SpanStart(y), Row(y) + SpanEnd(y), uint8_t{0});
-      Untouch(y);
+      uint8_t* row = Row(y);
+      TakeBlocks(y, [row](int x0, int x1) {
+        for (int x = x0; x < x1; ++x) row[x] = 0;
+      });
     }
   }
 
  private:
   int width_;
+  int words_;  // of touched blocks a row
   int top_ = 0;
   int rows_ = 0;
   std::vector<uint8_t> cover_;
-  std::vector<int> lo_;
-  std::vector<int> hi_;
+  std::vector<uint64_t> touched_;
 };
 
 }  // namespace picpress

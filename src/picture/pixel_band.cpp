@@ -26,18 +26,31 @@ Ink PixelBand::InkOf(const Rgb& colour) const {
 }
 
 void PixelBand::Paint(CoverageMask& mask, const Ink& ink) {
+  if (channels_ == 1)
+    PaintWith<1>(mask, ink);
+  else
+    PaintWith<3>(mask, ink);
+}
+
+template <int kChannels>
+void PixelBand::PaintWith(CoverageMask& mask, const Ink& ink) {
   for (int y = top_; y < top_ + rows_; ++y) {
-    const int x0 = mask.SpanStart(y);
-    const int x1 = mask.SpanEnd(y);
-    if (x0 >= x1) continue;
     uint8_t* cover = mask.Row(y);
     uint8_t* row = Row(y);
-    for (int x = x0; x < x1; ++x) {
-      if (cover[x] == 0) continue;
-      Blend(row, x, cover[x], ink);
-      cover[x] = 0;
-    }
-    mask.Untouch(y);
+    mask.TakeBlocks(y, [&](int x0, int x1) {
+      for (int x = x0; x < x1; x += 8) {
+        // Most of a block is clear: eight pixels looked at at once.
+        uint64_t eight = 0;
+        const int n = std::min(8, x1 - x);
+        std::memcpy(&eight, cover + x, static_cast<size_t>(n));
+        if (eight == 0) continue;
+        for (int k = x; k < x + n; ++k) {
+          if (cover[k] == 0) continue;
+          BlendInto<kChannels>(row, k, cover[k], ink);
+          cover[k] = 0;
+        }
+      }
+    });
   }
 }
 

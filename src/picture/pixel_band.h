@@ -36,12 +36,19 @@ class PixelBand {
 
   // The ink over pixel x of row y by alpha (0 to 255) of 255.
   void Blend(uint8_t* row, int x, unsigned alpha, const Ink& ink) const {
-    uint8_t* p = row + static_cast<size_t>(x) * channels_;
+    if (channels_ == 1)
+      BlendInto<1>(row, x, alpha, ink);
+    else
+      BlendInto<3>(row, x, alpha, ink);
+  }
+  template <int kChannels>
+  static void BlendInto(uint8_t* row, int x, unsigned alpha, const Ink& ink) {
+    uint8_t* p = row + static_cast<size_t>(x) * kChannels;
     if (alpha >= 255) {
-      for (int c = 0; c < channels_; ++c) p[c] = ink.value[c];
+      for (int c = 0; c < kChannels; ++c) p[c] = ink.value[c];
       return;
     }
-    for (int c = 0; c < channels_; ++c) {
+    for (int c = 0; c < kChannels; ++c) {
       const unsigned v = p[c] * (255 - alpha) + ink.value[c] * alpha + 128;
       p[c] = static_cast<uint8_t>((v + 1 + (v >> 8)) >> 8);
     }
@@ -49,6 +56,8 @@ class PixelBand {
 
   // The ink laid on through the mask's coverage; the mask is left clear.
   void Paint(CoverageMask& mask, const Ink& ink);
+  template <int kChannels>
+  void PaintWith(CoverageMask& mask, const Ink& ink);
 
   // Pixels outside the frame [x0, x1) x [y0, y1) (in pixels, not whole ones) white again, those
   // partly inside faded to white by their part outside.

@@ -43,29 +43,37 @@ void StrokeSegment(CoverageMask& mask, double ax, double ay, double bx, double b
     const int x1 = std::min(right, static_cast<int>(std::floor(xr - 0.5)) + 1);
     if (x0 >= x1) continue;
     uint8_t* row = mask.Row(y);
-    int first = x1;
-    int last = x0;
-    // Along and across the segment, both linear in x.
-    const double ry = py - ay;
-    double along = (x0 + 0.5 - ax) * ux + ry * uy;
-    double across = (x0 + 0.5 - ax) * uy - ry * ux;
-    for (int x = x0; x < x1; ++x, along += ux, across += uy) {
-      double d;
-      if (along < 0 || length == 0)
-        d = std::hypot(x + 0.5 - ax, ry);
-      else if (along > length)
-        d = std::hypot(x + 0.5 - bx, py - by);
-      else
-        d = std::fabs(across);
-      const double c = reach - d;
-      if (c <= 0) continue;
-      const auto v = static_cast<uint8_t>(c >= 1 ? full : c * full + 0.5);
-      if (v == 0) continue;
+    auto lay = [&](int x, double d) {
+      const double c = std::min(reach - d, 1.0);
+      if (c <= 0) return;
+      const auto v = static_cast<uint8_t>(c * full + 0.5);
       if (v > row[x]) row[x] = v;
-      first = std::min(first, x);
-      last = x + 1;
+    };
+    auto nearerEnd = [&](int x) {
+      const double px = x + 0.5;
+      return std::sqrt(std::min((px - ax) * (px - ax) + (py - ay) * (py - ay),
+                                (px - bx) * (px - bx) + (py - by) * (py - by)));
+    };
+    // Along and across the segment are linear in x: between the pixels where the centre's
+    // foot leaves the segment the distance is the one across it, beyond them an end's.
+    const double ry = py - ay;
+    const double along0 = (x0 + 0.5 - ax) * ux + ry * uy;
+    int m0 = x0;
+    int m1 = x0;
+    if (length > 0 && std::fabs(ux) > 1e-12) {
+      const double at0 = x0 - along0 / ux;
+      const double at1 = x0 + (length - along0) / ux;
+      m0 = std::clamp(static_cast<int>(std::ceil(std::min(at0, at1))), x0, x1);
+      m1 = std::clamp(static_cast<int>(std::floor(std::max(at0, at1))) + 1, m0, x1);
+    } else if (length > 0 && along0 >= 0 && along0 <= length) {
+      m0 = x0;
+      m1 = x1;
     }
-    if (first < last) mask.Touch(y, first, last);
+    for (int x = x0; x < m0; ++x) lay(x, nearerEnd(x));
+    double across = (m0 + 0.5 - ax) * uy - ry * ux;
+    for (int x = m0; x < m1; ++x, across += uy) lay(x, std::fabs(across));
+    for (int x = m1; x < x1; ++x) lay(x, nearerEnd(x));
+    mask.Touch(y, x0, x1);
   }
 }
 
