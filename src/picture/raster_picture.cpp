@@ -99,6 +99,10 @@ void RasterPicture::ForEachStroke(const DrawnLabel& label, Each&& each) const {
     return pen * std::hypot(across.x * nx + across.y * ny, up.x * nx + up.y * ny);
   };
   const double dot = 2 * pen * std::sqrt(std::fabs(across.x * up.y - across.y * up.x));
+  // A nib narrower than a pixel across is drawn as a thin round stroke of its width.
+  const Pen shape{pen * across.x, pen * up.x, pen * across.y, pen * up.y};
+  const bool thin = 2 * pen * std::min(std::hypot(across.x, across.y), std::hypot(up.x, up.y)) < 1.5;
+  const Pen* nib = thin ? nullptr : &shape;
   for (size_t i = 0; i < label.text.size(); ++i) {
     const auto& glyph = font_.glyphs[GlyphCodeOf(static_cast<unsigned char>(label.text[i]))];
     if (glyph.empty()) continue;
@@ -122,14 +126,19 @@ void RasterPicture::ForEachStroke(const DrawnLabel& label, Each&& each) const {
       b.y += shiftY;
       const double length = std::hypot(b.x - a.x, b.y - a.y);
       if (length == 0) {
-        each(a, b, dot);
+        each(a, b, dot, nib);
         continue;
       }
       const double ux = (b.x - a.x) / length;
       const double uy = (b.y - a.y) / length;
       const double half = reach(-uy, ux);
       const double extra = std::max(reach(ux, uy) - half, -length / 2);
-      each(Point{a.x - ux * extra, a.y - uy * extra}, Point{b.x + ux * extra, b.y + uy * extra}, 2 * half);
+      if (thin) {
+        each(Point{a.x - ux * extra, a.y - uy * extra}, Point{b.x + ux * extra, b.y + uy * extra}, 2 * half,
+             nullptr);
+        continue;
+      }
+      each(a, b, 2 * half, nib);
     }
   }
 }
@@ -137,7 +146,7 @@ void RasterPicture::ForEachStroke(const DrawnLabel& label, Each&& each) const {
 void RasterPicture::AddLabelPiece(uint32_t item, const DrawnLabel& label) {
   double top = 1e300;
   double bottom = -1e300;
-  ForEachStroke(label, [&](Point a, Point b, double) {
+  ForEachStroke(label, [&](Point a, Point b, double, const Pen*) {
     top = std::min({top, a.y, b.y});
     bottom = std::max({bottom, a.y, b.y});
   });
@@ -314,8 +323,12 @@ void RasterPicture::DrawHatch(const FilledArea& area, const PixelRect& box) {
 
 void RasterPicture::DrawLabel(const DrawnLabel& label) {
   const PixelRect all{0, 0, width_, height_};
-  ForEachStroke(label,
-                [&](Point a, Point b, double pen) { StrokeSegment(strokes_, a.x, a.y, b.x, b.y, pen, all); });
+  ForEachStroke(label, [&](Point a, Point b, double pen, const Pen* nib) {
+    if (nib != nullptr)
+      StrokeSegmentWithPen(strokes_, a.x, a.y, b.x, b.y, *nib, all);
+    else
+      StrokeSegment(strokes_, a.x, a.y, b.x, b.y, pen, all);
+  });
 }
 
 }  // namespace picpress

@@ -78,3 +78,63 @@ void StrokeSegment(CoverageMask& mask, double ax, double ay, double bx, double b
 }
 
 }  // namespace picpress
+
+namespace picpress {
+
+void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, double by, const Pen& pen,
+                          const PixelRect& clip) {
+  // In the pen's own space the nib is the unit circle and the stroke a capsule of radius 1: a
+  // point's distance there less 1, divided by how fast that distance grows across the picture,
+  // is its distance from the edge in pixels.
+  const double det = pen.xx * pen.yy - pen.xy * pen.yx;
+  if (det == 0) return;
+  const double ixx = pen.yy / det, ixy = -pen.xy / det, iyx = -pen.yx / det, iyy = pen.xx / det;
+  const double sx = ixx * (bx - ax) + ixy * (by - ay);
+  const double sy = iyx * (bx - ax) + iyy * (by - ay);
+  const double s2 = sx * sx + sy * sy;
+  const double reach = std::max(std::hypot(pen.xx, pen.yx), std::hypot(pen.xy, pen.yy)) + 0.5;
+  const PixelRect band = mask.Band();
+  const int top = std::max({clip.y0, band.y0, static_cast<int>(std::floor(std::min(ay, by) - reach))});
+  const int bottom = std::min({clip.y1, band.y1, static_cast<int>(std::floor(std::max(ay, by) + reach)) + 1});
+  const int left = std::max({clip.x0, band.x0, static_cast<int>(std::floor(std::min(ax, bx) - reach))});
+  const int right = std::min({clip.x1, band.x1, static_cast<int>(std::floor(std::max(ax, bx) + reach)) + 1});
+  if (top >= bottom || left >= right) return;
+  const double dx = bx - ax;
+  const double dy = by - ay;
+  const double length = std::hypot(dx, dy);
+  for (int y = top; y < bottom; ++y) {
+    const double py = y + 0.5;
+    double xl = left;
+    double xr = right;
+    if (std::fabs(dy) > 1e-9 * length) {
+      const double xc = ax + (py - ay) * dx / dy;
+      const double across = reach * length / std::fabs(dy);
+      xl = std::max(xl, xc - across);
+      xr = std::min(xr, xc + across);
+    }
+    const int x0 = std::max(left, static_cast<int>(std::ceil(xl - 0.5)));
+    const int x1 = std::min(right, static_cast<int>(std::floor(xr - 0.5)) + 1);
+    if (x0 >= x1) continue;
+    uint8_t* row = mask.Row(y);
+    double qx = ixx * (x0 + 0.5 - ax) + ixy * (py - ay);
+    double qy = iyx * (x0 + 0.5 - ax) + iyy * (py - ay);
+    for (int x = x0; x < x1; ++x, qx += ixx, qy += iyx) {
+      const double t = s2 > 0 ? std::clamp((qx * sx + qy * sy) / s2, 0.0, 1.0) : 0.0;
+      const double ex = qx - t * sx;
+      const double ey = qy - t * sy;
+      const double d = std::sqrt(ex * ex + ey * ey);
+      double c = 1;
+      if (d > 1e-12) {
+        const double gx = (ixx * ex + iyx * ey) / d;
+        const double gy = (ixy * ex + iyy * ey) / d;
+        c = std::min(0.5 - (d - 1) / std::sqrt(gx * gx + gy * gy), 1.0);
+      }
+      if (c <= 0) continue;
+      const auto v = static_cast<uint8_t>(c * 255 + 0.5);
+      if (v > row[x]) row[x] = v;
+    }
+    mask.Touch(y, x0, x1);
+  }
+}
+
+}  // namespace picpress

@@ -12,3 +12,22 @@ void StrokeSegment(CoverageMask& mask, double ax, double ay, double bx, double b
                    const PixelRect& clip);
 
 }  // namespace picpress
+
+namespace picpress {
+
+// A pen whose nib is the image of the unit circle under (xx xy; yx yy): a label's round pen in
+// cells stretched wider than high, or the other way.
+struct Pen {
+  double xx;
+  double xy;
+  double yx;
+  double yy;
+};
+
+// The stroke of that pen from (ax, ay) to (bx, by), its ends the pen's own ellipse: each pixel
+// covered by how far inside the stroke its centre lies, the distance taken across the stroke's
+// edge. The nib must be at least a pixel across.
+void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, double by, const Pen& pen,
+                          const PixelRect& clip);
+
+}  // namespace picpress
