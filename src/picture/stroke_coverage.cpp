@@ -92,6 +92,11 @@ void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, d
   const double sx = ixx * (bx - ax) + ixy * (by - ay);
   const double sy = iyx * (bx - ax) + iyy * (by - ay);
   const double s2 = sx * sx + sy * sy;
+  // The segment's unit normal in the nib's space, and how many pixels a unit across is there.
+  const double sl = std::sqrt(s2);
+  const double nx = sl > 0 ? -sy / sl : 0;
+  const double ny = sl > 0 ? sx / sl : 0;
+  const double acrossScale = 1 / std::max(std::hypot(ixx * nx + iyx * ny, ixy * nx + iyy * ny), 1e-12);
   const double reach = std::max(std::hypot(pen.xx, pen.yx), std::hypot(pen.xy, pen.yy)) + 0.5;
   const PixelRect band = mask.Band();
   const int top = std::max({clip.y0, band.y0, static_cast<int>(std::floor(std::min(ay, by) - reach))});
@@ -116,23 +121,50 @@ void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, d
     const int x1 = std::min(right, static_cast<int>(std::floor(xr - 0.5)) + 1);
     if (x0 >= x1) continue;
     uint8_t* row = mask.Row(y);
-    double qx = ixx * (x0 + 0.5 - ax) + ixy * (py - ay);
-    double qy = iyx * (x0 + 0.5 - ax) + iyy * (py - ay);
-    for (int x = x0; x < x1; ++x, qx += ixx, qy += iyx) {
-      const double t = s2 > 0 ? std::clamp((qx * sx + qy * sy) / s2, 0.0, 1.0) : 0.0;
-      const double ex = qx - t * sx;
-      const double ey = qy - t * sy;
-      const double d = std::sqrt(ex * ex + ey * ey);
-      double c = 1;
-      if (d > 1e-12) {
-        const double gx = (ixx * ex + iyx * ey) / d;
-        const double gy = (ixy * ex + iyy * ey) / d;
-        c = std::min(0.5 - (d - 1) / std::sqrt(gx * gx + gy * gy), 1.0);
-      }
-      if (c <= 0) continue;
-      const auto v = static_cast<uint8_t>(c * 255 + 0.5);
+    auto lay = [&](int x, double c) {
+      if (c <= 0) return;
+      const auto v = static_cast<uint8_t>(std::min(c, 1.0) * 255 + 0.5);
       if (v > row[x]) row[x] = v;
+    };
+    // Beyond the ends: the distance from the nearer end, brought back across the edge there.
+    auto nearerEnd = [&](int x) {
+      const double qx = ixx * (x + 0.5 - ax) + ixy * (py - ay);
+      const double qy = iyx * (x + 0.5 - ax) + iyy * (py - ay);
+      double ex = qx;
+      double ey = qy;
+      if ((qx - sx) * (qx - sx) + (qy - sy) * (qy - sy) < qx * qx + qy * qy) {
+        ex = qx - sx;
+        ey = qy - sy;
+      }
+      const double d = std::sqrt(ex * ex + ey * ey);
+      if (d < 1e-12) return 1.0;
+      const double gx = (ixx * ex + iyx * ey) / d;
+      const double gy = (ixy * ex + iyy * ey) / d;
+      return 0.5 - (d - 1) / std::sqrt(gx * gx + gy * gy);
+    };
+    // Between them the foot of the centre lies on the segment: the distance across it is
+    // linear in x, and so is where the foot lies.
+    const double qx0 = ixx * (x0 + 0.5 - ax) + ixy * (py - ay);
+    const double qy0 = iyx * (x0 + 0.5 - ax) + iyy * (py - ay);
+    int m0 = x0;
+    int m1 = x0;
+    if (s2 > 0) {
+      const double t0 = (qx0 * sx + qy0 * sy) / s2;
+      const double dt = (ixx * sx + iyx * sy) / s2;
+      if (std::fabs(dt) > 1e-12) {
+        const double at0 = x0 - t0 / dt;
+        const double at1 = x0 + (1 - t0) / dt;
+        m0 = std::clamp(static_cast<int>(std::ceil(std::min(at0, at1))), x0, x1);
+        m1 = std::clamp(static_cast<int>(std::floor(std::max(at0, at1))) + 1, m0, x1);
+      } else if (t0 >= 0 && t0 <= 1) {
+        m1 = x1;
+      }
     }
+    for (int x = x0; x < m0; ++x) lay(x, nearerEnd(x));
+    const double step = ixx * nx + iyx * ny;
+    double across = qx0 * nx + qy0 * ny + (m0 - x0) * step;
+    for (int x = m0; x < m1; ++x, across += step) lay(x, 0.5 - (std::fabs(across) - 1) * acrossScale);
+    for (int x = m1; x < x1; ++x) lay(x, nearerEnd(x));
     mask.Touch(y, x0, x1);
   }
 }
