@@ -98,6 +98,11 @@ void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, d
   const double ny = sl > 0 ? sx / sl : 0;
   const double acrossScale = 1 / std::max(std::hypot(ixx * nx + iyx * ny, ixy * nx + iyy * ny), 1e-12);
   const double reach = std::max(std::hypot(pen.xx, pen.yx), std::hypot(pen.xy, pen.yy)) + 0.5;
+  // Half a pixel in the nib's space is at most this far: past 1 plus it no pixel is covered.
+  const double sum = ixx * ixx + ixy * ixy + iyx * iyx + iyy * iyy;
+  const double idet = ixx * iyy - ixy * iyx;
+  const double most = std::sqrt((sum + std::sqrt(std::max(sum * sum - 4 * idet * idet, 0.0))) / 2);
+  const double beyond = (1 + 0.5 * most) * (1 + 0.5 * most);
   const PixelRect band = mask.Band();
   const int top = std::max({clip.y0, band.y0, static_cast<int>(std::floor(std::min(ay, by) - reach))});
   const int bottom = std::min({clip.y1, band.y1, static_cast<int>(std::floor(std::max(ay, by) + reach)) + 1});
@@ -136,11 +141,13 @@ void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, d
         ex = qx - sx;
         ey = qy - sy;
       }
-      const double d = std::sqrt(ex * ex + ey * ey);
+      const double d2 = ex * ex + ey * ey;
+      if (d2 >= beyond) return 0.0;
+      const double d = std::sqrt(d2);
       if (d < 1e-12) return 1.0;
-      const double gx = (ixx * ex + iyx * ey) / d;
-      const double gy = (ixy * ex + iyy * ey) / d;
-      return 0.5 - (d - 1) / std::sqrt(gx * gx + gy * gy);
+      const double gx = ixx * ex + iyx * ey;
+      const double gy = ixy * ex + iyy * ey;
+      return 0.5 - (d - 1) * d / std::sqrt(gx * gx + gy * gy);
     };
     // Between them the foot of the centre lies on the segment: the distance across it is
     // linear in x, and so is where the foot lies.
