@@ -49,7 +49,8 @@ class RasterPicture {
   void DrawArea(PixelBand& band, const FilledArea& area);
   void DrawHatch(const FilledArea& area, const PixelRect& box);
   void DrawLabel(const DrawnLabel& label);
-  // The label's glyph strokes, each in pixels.
+  // The label's glyph strokes in pixels: each(a, b, width, nib), the nib the stretched pen to
+  // draw it with, or none when it is thinner than that can draw (a round stroke of `width`).
   template <typename Each>
   void ForEachStroke(const DrawnLabel& label, Each&& each) const;
 

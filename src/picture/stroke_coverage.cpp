@@ -97,7 +97,10 @@ void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, d
   const double nx = sl > 0 ? -sy / sl : 0;
   const double ny = sl > 0 ? sx / sl : 0;
   const double acrossScale = 1 / std::max(std::hypot(ixx * nx + iyx * ny, ixy * nx + iyy * ny), 1e-12);
-  const double reach = std::max(std::hypot(pen.xx, pen.yx), std::hypot(pen.xy, pen.yy)) + 0.5;
+  // The nib reaches its greatest stretch every way, and across the segment its extent that way.
+  const double squares = pen.xx * pen.xx + pen.xy * pen.xy + pen.yx * pen.yx + pen.yy * pen.yy;
+  const double reach =
+      std::sqrt((squares + std::sqrt(std::max(squares * squares - 4 * det * det, 0.0))) / 2) + 0.5;
   // Half a pixel in the nib's space is at most this far: past 1 plus it no pixel is covered.
   const double sum = ixx * ixx + ixy * ixy + iyx * iyx + iyy * iyy;
   const double idet = ixx * iyy - ixy * iyx;
@@ -112,13 +115,15 @@ void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, d
   const double dx = bx - ax;
   const double dy = by - ay;
   const double length = std::hypot(dx, dy);
+  const double side =
+      length > 0 ? std::hypot(pen.xx * -dy + pen.yx * dx, pen.xy * -dy + pen.yy * dx) / length + 0.5 : reach;
   for (int y = top; y < bottom; ++y) {
     const double py = y + 0.5;
     double xl = left;
     double xr = right;
     if (std::fabs(dy) > 1e-9 * length) {
       const double xc = ax + (py - ay) * dx / dy;
-      const double across = reach * length / std::fabs(dy);
+      const double across = side * length / std::fabs(dy);
       xl = std::max(xl, xc - across);
       xr = std::min(xr, xc + across);
     }
