@@ -316,5 +316,38 @@ TEST(PictureRaster, APictureOfAnyHeightHasEveryRowDrawn) {
   }
 }
 
+TEST(PictureRaster, NothingIsDrawnOutsideTheFrame) {
+  // On the printing pass's grid of dots the frame runs through the middle of the outer pixels:
+  // an area far past it covers them by half, and the corners by a quarter.
+  PictureRequest request;
+  request.format = PictureFormat::Png;
+  request.dotsAcross = 100;
+  request.dotsDown = 73;
+  const PictureResult result =
+      DrawPicture(PicFile(Area('0', {{-3000, -3000}, {6000, -3000}, {6000, 5000}, {-3000, 5000}})), request);
+  ASSERT_TRUE(result.ok) << result.error;
+  int w = 0, h = 0;
+  const std::vector<uint8_t> rgb = Rows(result.bytes, w, h);
+  ASSERT_EQ(w, 100);
+  ASSERT_EQ(h, 73);
+  auto at = [&](int x, int y) { return static_cast<int>(rgb[(static_cast<size_t>(y) * w + x) * 3]); };
+  EXPECT_EQ(at(50, 36), 0);
+  EXPECT_NEAR(at(50, 0), 128, 1);
+  EXPECT_NEAR(at(0, 36), 128, 1);
+  EXPECT_NEAR(at(99, 36), 128, 1);
+  EXPECT_NEAR(at(50, 72), 128, 1);
+  EXPECT_NEAR(at(0, 0), 191, 1);
+  EXPECT_NEAR(at(99, 72), 191, 1);
+  // Where the picture is the frame, the area fills every pixel.
+  request.dotsAcross = 0;
+  request.width = 100;
+  const std::vector<uint8_t> whole = Rows(
+      DrawPicture(PicFile(Area('0', {{-3000, -3000}, {6000, -3000}, {6000, 5000}, {-3000, 5000}})), request)
+          .bytes,
+      w, h);
+  ASSERT_FALSE(whole.empty());
+  EXPECT_TRUE(std::all_of(whole.begin(), whole.end(), [](uint8_t v) { return v == 0; }));
+}
+
 }  // namespace
 }  // namespace picpress::test
