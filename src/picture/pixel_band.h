@@ -48,6 +48,19 @@ class PixelBand {
       for (int c = 0; c < kChannels; ++c) p[c] = ink.value[c];
       return;
     }
+    if (kChannels == 3) {
+      // The three channels at once, each in 16 bits of its own: v / 255 rounded, as below.
+      constexpr uint64_t kLow = 0x0000'00FF'00FF'00FF;
+      const uint64_t dst = p[0] | static_cast<uint64_t>(p[1]) << 16 | static_cast<uint64_t>(p[2]) << 32;
+      const uint64_t src = ink.value[0] | static_cast<uint64_t>(ink.value[1]) << 16 |
+                           static_cast<uint64_t>(ink.value[2]) << 32;
+      const uint64_t v = dst * (255 - alpha) + src * alpha + 0x0000'0080'0080'0080;
+      const uint64_t out = ((v + 0x0000'0001'0001'0001 + ((v >> 8) & kLow)) >> 8) & kLow;
+      p[0] = static_cast<uint8_t>(out);
+      p[1] = static_cast<uint8_t>(out >> 16);
+      p[2] = static_cast<uint8_t>(out >> 32);
+      return;
+    }
     for (int c = 0; c < kChannels; ++c) {
       const unsigned v = p[c] * (255 - alpha) + ink.value[c] * alpha + 128;
       p[c] = static_cast<uint8_t>((v + 1 + (v >> 8)) >> 8);
