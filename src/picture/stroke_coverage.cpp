@@ -8,8 +8,9 @@ namespace picpress {
 void StrokeSegment(CoverageMask& mask, double ax, double ay, double bx, double by, double width,
                    const PixelRect& clip) {
   // A pixel is covered by R - d, between 0 and 1, where d is its centre's distance from the
-  // segment: exact for a stroke's straight edges across the rows or columns, and within a few
-  // hundredths of the covered area at any other angle.
+  // segment: exact for a stroke's straight edges along the rows or columns, and within a tenth
+  // of the covered area at other angles and at the round ends (about 20 of 255 at worst; the
+  // ends of a stroke a pixel wide up to 40).
   const double half = std::max(width, 1.0) / 2;
   const double ink = std::min(width, 1.0);
   const double reach = half + 0.5;
