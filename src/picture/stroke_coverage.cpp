@@ -28,27 +28,29 @@ void StrokeSegment(CoverageMask& mask, double ax, double ay, double bx, double b
   const double uy = length > 0 ? dy / length : 0;
   const double minX = std::min(ax, bx) - reach;
   const double maxX = std::max(ax, bx) + reach;
+  const bool slanted = std::fabs(dy) > 1e-9 * length;
+  const double dxdy = slanted ? dx / dy : 0;
+  const double slab = slanted ? reach * length / std::fabs(dy) : 0;
+  const double perUx = std::fabs(ux) > 1e-12 ? 1 / ux : 0;
   for (int y = top; y < bottom; ++y) {
     const double py = y + 0.5;
     // The pixel centres of the row within the stroke's reach: its slab across the row, within
     // the ends' reach.
     double xl = minX;
     double xr = maxX;
-    if (std::fabs(dy) > 1e-9 * length) {
-      const double xc = ax + (py - ay) * dx / dy;
-      const double across = reach * length / std::fabs(dy);
-      xl = std::max(xl, xc - across);
-      xr = std::min(xr, xc + across);
+    if (slanted) {
+      const double xc = ax + (py - ay) * dxdy;
+      xl = std::max(xl, xc - slab);
+      xr = std::min(xr, xc + slab);
     }
     const int x0 = std::max(left, static_cast<int>(std::ceil(xl - 0.5)));
     const int x1 = std::min(right, static_cast<int>(std::floor(xr - 0.5)) + 1);
     if (x0 >= x1) continue;
     uint8_t* row = mask.Row(y);
+    // Without branches: which way a pixel goes is no pattern a processor can guess.
     auto lay = [&](int x, double d) {
-      const double c = std::min(reach - d, 1.0);
-      if (c <= 0) return;
-      const auto v = static_cast<uint8_t>(c * full + 0.5);
-      if (v > row[x]) row[x] = v;
+      const double c = std::clamp(reach - d, 0.0, 1.0);
+      row[x] = std::max(row[x], static_cast<uint8_t>(c * full + 0.5));
     };
     auto nearerEnd = [&](int x) {
       const double px = x + 0.5;
@@ -62,8 +64,8 @@ void StrokeSegment(CoverageMask& mask, double ax, double ay, double bx, double b
     int m0 = x0;
     int m1 = x0;
     if (length > 0 && std::fabs(ux) > 1e-12) {
-      const double at0 = x0 - along0 / ux;
-      const double at1 = x0 + (length - along0) / ux;
+      const double at0 = x0 - along0 * perUx;
+      const double at1 = x0 + (length - along0) * perUx;
       m0 = std::clamp(static_cast<int>(std::ceil(std::min(at0, at1))), x0, x1);
       m1 = std::clamp(static_cast<int>(std::floor(std::max(at0, at1))) + 1, m0, x1);
     } else if (length > 0 && along0 >= 0 && along0 <= length) {
@@ -133,9 +135,7 @@ void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, d
     if (x0 >= x1) continue;
     uint8_t* row = mask.Row(y);
     auto lay = [&](int x, double c) {
-      if (c <= 0) return;
-      const auto v = static_cast<uint8_t>(std::min(c, 1.0) * 255 + 0.5);
-      if (v > row[x]) row[x] = v;
+      row[x] = std::max(row[x], static_cast<uint8_t>(std::clamp(c, 0.0, 1.0) * 255 + 0.5));
     };
     // Beyond the ends: the distance from the nearer end, brought back across the edge there.
     auto nearerEnd = [&](int x) {
