@@ -12,6 +12,12 @@ namespace {
 // Segments of a line piece: short enough that a band skips most of a long run's pieces.
 constexpr uint32_t kSegmentsAPiece = 16;
 
+// A vector's length: glibc's hypot guards against overflow that pixel sizes never reach, at
+// several times the cost.
+inline double Length(double x, double y) {
+  return std::sqrt(x * x + y * y);
+}
+
 }  // namespace
 
 RasterPicture::RasterPicture(const ChartPicture& picture, const Layout& layout, bool mono,
@@ -96,12 +102,12 @@ void RasterPicture::ForEachStroke(const DrawnLabel& label, Each&& each) const {
   const Point up{(map_.xx * f.upX + map_.xy * f.upY) * label.cellHeight,
                  (map_.yx * f.upX + map_.yy * f.upY) * label.cellHeight};
   auto reach = [&](double nx, double ny) {
-    return pen * std::hypot(across.x * nx + across.y * ny, up.x * nx + up.y * ny);
+    return pen * Length(across.x * nx + across.y * ny, up.x * nx + up.y * ny);
   };
   const double dot = 2 * pen * std::sqrt(std::fabs(across.x * up.y - across.y * up.x));
   // A nib narrower than a pixel across is drawn as a thin round stroke of its width.
   const Pen shape{pen * across.x, pen * up.x, pen * across.y, pen * up.y};
-  const bool thin = 2 * pen * std::min(std::hypot(across.x, across.y), std::hypot(up.x, up.y)) < 1.5;
+  const bool thin = 2 * pen * std::min(Length(across.x, across.y), Length(up.x, up.y)) < 1.5;
   const Pen* nib = thin ? nullptr : &shape;
   for (size_t i = 0; i < label.text.size(); ++i) {
     const auto& glyph = font_.glyphs[GlyphCodeOf(static_cast<unsigned char>(label.text[i]))];
@@ -124,7 +130,7 @@ void RasterPicture::ForEachStroke(const DrawnLabel& label, Each&& each) const {
       a.y += shiftY;
       b.x += shiftX;
       b.y += shiftY;
-      const double length = std::hypot(b.x - a.x, b.y - a.y);
+      const double length = Length(b.x - a.x, b.y - a.y);
       if (length == 0) {
         each(a, b, dot, nib);
         continue;
@@ -304,7 +310,7 @@ void RasterPicture::DrawHatch(const FilledArea& area, const PixelRect& box) {
                                -x1 * dy + y1 * dx};
     const double lo = *std::min_element(corners, corners + 4) - h.spacing;
     const double hi = *std::max_element(corners, corners + 4) + h.spacing;
-    const double reach = std::hypot(x1 - x0, y1 - y0) + h.spacing;
+    const double reach = Length(x1 - x0, y1 - y0) + h.spacing;
     const double cx = (x0 + x1) / 2;
     const double cy = (y0 + y1) / 2;
     for (double k = std::ceil(lo / h.spacing); k * h.spacing <= hi; ++k) {

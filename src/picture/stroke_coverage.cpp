@@ -4,6 +4,15 @@
 #include <cmath>
 
 namespace picpress {
+namespace {
+
+// A vector's length: glibc's hypot guards against overflow that pixel sizes never reach, at
+// several times the cost.
+inline double Length(double x, double y) {
+  return std::sqrt(x * x + y * y);
+}
+
+}  // namespace
 
 void StrokeSegment(CoverageMask& mask, double ax, double ay, double bx, double by, double width,
                    const PixelRect& clip) {
@@ -23,7 +32,7 @@ void StrokeSegment(CoverageMask& mask, double ax, double ay, double bx, double b
   if (top >= bottom || left >= right) return;
   const double dx = bx - ax;
   const double dy = by - ay;
-  const double length = std::hypot(dx, dy);
+  const double length = Length(dx, dy);
   const double ux = length > 0 ? dx / length : 0;
   const double uy = length > 0 ? dy / length : 0;
   const double minX = std::min(ax, bx) - reach;
@@ -99,7 +108,7 @@ void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, d
   const double sl = std::sqrt(s2);
   const double nx = sl > 0 ? -sy / sl : 0;
   const double ny = sl > 0 ? sx / sl : 0;
-  const double acrossScale = 1 / std::max(std::hypot(ixx * nx + iyx * ny, ixy * nx + iyy * ny), 1e-12);
+  const double acrossScale = 1 / std::max(Length(ixx * nx + iyx * ny, ixy * nx + iyy * ny), 1e-12);
   // The nib reaches its greatest stretch every way, and across the segment its extent that way.
   const double squares = pen.xx * pen.xx + pen.xy * pen.xy + pen.yx * pen.yx + pen.yy * pen.yy;
   const double reach =
@@ -117,9 +126,9 @@ void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, d
   if (top >= bottom || left >= right) return;
   const double dx = bx - ax;
   const double dy = by - ay;
-  const double length = std::hypot(dx, dy);
+  const double length = Length(dx, dy);
   const double side =
-      length > 0 ? std::hypot(pen.xx * -dy + pen.yx * dx, pen.xy * -dy + pen.yy * dx) / length + 0.5 : reach;
+      length > 0 ? Length(pen.xx * -dy + pen.yx * dx, pen.xy * -dy + pen.yy * dx) / length + 0.5 : reach;
   for (int y = top; y < bottom; ++y) {
     const double py = y + 0.5;
     double xl = left;
