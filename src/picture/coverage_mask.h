@@ -2,7 +2,7 @@
 // How much of each pixel of a band the strokes of one paint cover, 0 to 255. Strokes are
 // combined by the greatest coverage, so that strokes of one run that overlap (a line drawn back
 // over itself, the joints of a polyline) are no darker than one stroke. Each row keeps which
-// blocks of 32 pixels were touched, so that painting and clearing go over those only: a run of
+// blocks of 8 pixels were touched, so that painting and clearing go over those only: a run of
 // lines across the whole picture touches a few blocks of each row.
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +20,7 @@ struct PixelRect {
 
 class CoverageMask {
  public:
-  static constexpr int kBlock = 32;
+  static constexpr int kBlock = 8;
 
   CoverageMask(int width, int maxRows)
       : width_(width),

@@ -39,7 +39,7 @@ void PixelBand::PaintWith(CoverageMask& mask, const Ink& ink) {
     uint8_t* row = Row(y);
     mask.TakeBlocks(y, [&](int x0, int x1) {
       for (int x = x0; x < x1; x += 8) {
-        // Most of a block is clear: eight pixels looked at at once.
+        // A touched block may still be clear: its eight pixels looked at at once.
         uint64_t eight = 0;
         const int n = std::min(8, x1 - x);
         std::memcpy(&eight, cover + x, static_cast<size_t>(n));
