@@ -1,6 +1,5 @@
 #include "picture/png_file.h"
 
-#include <png.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -18,29 +17,55 @@ void Flush(png_structp) {}
 
 }  // namespace
 
-std::string EncodePng(const unsigned char* pixels, int width, int height, int stride, bool grey, double dpi) {
-  std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return out;
-  png_infop info = png_create_info_struct(png);
-  const int channels = grey ? 1 : 3;
-  std::vector<png_byte> row(static_cast<size_t>(width) * channels);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return std::string();
+PngRowWriter::PngRowWriter(int width, int height, bool grey, double dpi) {
+  png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png_ == nullptr) {
+    failed_ = true;
+    return;
   }
-  png_set_write_fn(png, &out, Append, Flush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+  info_ = png_create_info_struct(png_);
+  if (info_ == nullptr || setjmp(png_jmpbuf(png_))) {
+    failed_ = true;
+    return;
+  }
+  png_set_write_fn(png_, &out_, Append, Flush);
+  png_set_IHDR(png_, info_, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   const auto perMetre = static_cast<png_uint_32>(std::lround(dpi / 0.0254));
-  png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
+  png_set_pHYs(png_, info_, perMetre, perMetre, PNG_RESOLUTION_METER);
   // A chart is mostly white: the quickest compression, runs of a byte, already makes it small;
   // each row less the row above halves the file for a fifth more time.
-  png_set_compression_level(png, Z_BEST_SPEED);
-  png_set_compression_strategy(png, Z_RLE);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  png_write_info(png, info);
+  png_set_compression_level(png_, Z_BEST_SPEED);
+  png_set_compression_strategy(png_, Z_RLE);
+  png_set_filter(png_, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_write_info(png_, info_);
+}
+
+PngRowWriter::~PngRowWriter() {
+  if (png_ != nullptr) png_destroy_write_struct(&png_, &info_);
+}
+
+void PngRowWriter::Row(const unsigned char* pixels) {
+  if (failed_) return;
+  if (setjmp(png_jmpbuf(png_))) {
+    failed_ = true;
+    return;
+  }
+  png_write_row(png_, pixels);
+}
+
+std::string PngRowWriter::Finish() {
+  if (failed_) return std::string();
+  if (setjmp(png_jmpbuf(png_))) return std::string();
+  png_write_end(png_, nullptr);
+  return std::move(out_);
+}
+
+std::string EncodePng(const unsigned char* pixels, int width, int height, int stride, bool grey, double dpi) {
+  PngRowWriter writer(width, height, grey, dpi);
+  const int channels = grey ? 1 : 3;
+  std::vector<png_byte> row(static_cast<size_t>(width) * channels);
   for (int y = 0; y < height; ++y) {
     const unsigned char* src = pixels + static_cast<size_t>(y) * stride;
     for (int x = 0; x < width; ++x) {
@@ -57,11 +82,9 @@ std::string EncodePng(const unsigned char* pixels, int width, int height, int st
         row[3 * x + 2] = b;
       }
     }
-    png_write_row(png, row.data());
+    writer.Row(row.data());
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  return writer.Finish();
 }
 
 }  // namespace picpress

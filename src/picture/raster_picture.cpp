@@ -1,0 +1,340 @@
+#include "picture/raster_picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "picture/palette.h"
+#include "picture/stroke_coverage.h"
+
+namespace picpress {
+namespace {
+
+// Segments of a line piece: short enough that a band skips most of a long run's pieces.
+constexpr uint32_t kSegmentsAPiece = 16;
+
+// A vector's length: glibc's hypot guards against overflow that pixel sizes never reach, at
+// several times the cost.
+inline double Length(double x, double y) {
+  return std::sqrt(x * x + y * y);
+}
+
+}  // namespace
+
+RasterPicture::RasterPicture(const ChartPicture& picture, const Layout& layout, bool mono,
+                             const StrokeFont& font, int bandRows)
+    : picture_(picture),
+      map_(layout.chartToDevice),
+      mono_(mono),
+      font_(font),
+      width_(static_cast<int>(layout.width)),
+      height_(static_cast<int>(layout.height)),
+      lineWidth_(std::max(kLineWidth * ScaleOf(layout.chartToDevice), 1.0)),
+      scale_(ScaleOf(layout.chartToDevice)),
+      strokes_(width_, bandRows),
+      hatch_(width_, bandRows),
+      area_(width_, bandRows) {
+  const Point a = Device(RawPoint{0, 0});
+  Point b;
+  map_.Apply(kFrameWidth, kFrameHeight, b.x, b.y);
+  frameLow_ = Point{std::min(a.x, b.x), std::min(a.y, b.y)};
+  frameHigh_ = Point{std::max(a.x, b.x), std::max(a.y, b.y)};
+  for (size_t k = 0; k < picture.items.size(); ++k) {
+    const auto item = static_cast<uint32_t>(k);
+    if (const auto* runs = std::get_if<LineRuns>(&picture.items[k]))
+      AddLinePieces(item, *runs);
+    else
+      AddAreaPiece(item, std::get<FilledArea>(picture.items[k]));
+  }
+  for (size_t k = 0; k < picture.labels.size(); ++k)
+    AddLabelPiece(static_cast<uint32_t>(picture.items.size() + k), picture.labels[k]);
+}
+
+RasterPicture::Point RasterPicture::Device(RawPoint p) const {
+  Point d;
+  map_.Apply(p.x, p.y, d.x, d.y);
+  return d;
+}
+
+void RasterPicture::AddPiece(uint32_t item, uint32_t first, uint32_t last, double top, double bottom) {
+  if (bottom < 0 || top >= height_) return;
+  pieces_.push_back(Piece{item, first, last, static_cast<float>(top), static_cast<float>(bottom)});
+}
+
+void RasterPicture::AddLinePieces(uint32_t item, const LineRuns& runs) {
+  const double reach = lineWidth_ / 2 + 1;
+  for (size_t k = 0; k < runs.starts.size(); ++k) {
+    const size_t end = k + 1 < runs.starts.size() ? runs.starts[k + 1] : runs.points.size();
+    for (size_t first = runs.starts[k]; first + 1 < end; first += kSegmentsAPiece) {
+      const size_t last = std::min(first + kSegmentsAPiece, end - 1);
+      double top = Device(runs.points[first]).y;
+      double bottom = top;
+      for (size_t i = first + 1; i <= last; ++i) {
+        const double y = Device(runs.points[i]).y;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+      AddPiece(item, static_cast<uint32_t>(first), static_cast<uint32_t>(last), top - reach, bottom + reach);
+    }
+  }
+}
+
+void RasterPicture::AddAreaPiece(uint32_t item, const FilledArea& area) {
+  if (area.points.empty()) return;
+  double top = Device(area.points[0]).y;
+  double bottom = top;
+  for (const RawPoint& p : area.points) {
+    top = std::min(top, Device(p).y);
+    bottom = std::max(bottom, Device(p).y);
+  }
+  const double reach = lineWidth_ / 2 + 1;
+  AddPiece(item, 0, 0, top - reach, bottom + reach);
+}
+
+template <typename Each>
+void RasterPicture::ForEachStroke(const DrawnLabel& label, Each&& each) const {
+  const LabelFrame& f = label.frame;
+  // The pen is round in the cell's own units, as the font draws it: in the picture an ellipse
+  // as wide as the cell stretches it. A stroke is as thick as the pen across it and reaches as
+  // far as the pen along it.
+  const double pen = label.weight / std::sqrt(label.cellWidth * label.cellHeight) / 2;
+  const Point across{(map_.xx * f.alongX + map_.xy * f.alongY) * label.cellWidth,
+                     (map_.yx * f.alongX + map_.yy * f.alongY) * label.cellWidth};
+  const Point up{(map_.xx * f.upX + map_.xy * f.upY) * label.cellHeight,
+                 (map_.yx * f.upX + map_.yy * f.upY) * label.cellHeight};
+  auto reach = [&](double nx, double ny) {
+    return pen * Length(across.x * nx + across.y * ny, up.x * nx + up.y * ny);
+  };
+  const double dot = 2 * pen * std::sqrt(std::fabs(across.x * up.y - across.y * up.x));
+  // A nib narrower than a pixel across is drawn as a thin round stroke of its width.
+  const Pen shape{pen * across.x, pen * up.x, pen * across.y, pen * up.y};
+  const bool thin = 2 * pen * std::min(Length(across.x, across.y), Length(up.x, up.y)) < 1.5;
+  const Pen* nib = thin ? nullptr : &shape;
+  for (size_t i = 0; i < label.text.size(); ++i) {
+    const auto& glyph = font_.glyphs[GlyphCodeOf(static_cast<unsigned char>(label.text[i]))];
+    if (glyph.empty()) continue;
+    // Each glyph at a whole pixel, as a font's glyphs are set.
+    const double u = static_cast<double>(i) * label.cellWidth;
+    const double v = kBaselineInCell * label.cellHeight;
+    Point o;
+    map_.Apply(f.originX + u * f.alongX + v * f.upX, f.originY + u * f.alongY + v * f.upY, o.x, o.y);
+    const double shiftX = std::floor(o.x + 0.5) - o.x;
+    const double shiftY = std::floor(o.y + 0.5) - o.y;
+    for (const GlyphSegment& g : glyph) {
+      double u0, v0, u1, v1;
+      CellPoint(i, g.gx0, g.gy0, label.cellWidth, label.cellHeight, u0, v0);
+      CellPoint(i, g.gx1, g.gy1, label.cellWidth, label.cellHeight, u1, v1);
+      Point a, b;
+      map_.Apply(f.originX + u0 * f.alongX + v0 * f.upX, f.originY + u0 * f.alongY + v0 * f.upY, a.x, a.y);
+      map_.Apply(f.originX + u1 * f.alongX + v1 * f.upX, f.originY + u1 * f.alongY + v1 * f.upY, b.x, b.y);
+      a.x += shiftX;
+      a.y += shiftY;
+      b.x += shiftX;
+      b.y += shiftY;
+      const double length = Length(b.x - a.x, b.y - a.y);
+      if (length == 0) {
+        each(a, b, dot, nib);
+        continue;
+      }
+      const double ux = (b.x - a.x) / length;
+      const double uy = (b.y - a.y) / length;
+      const double half = reach(-uy, ux);
+      const double extra = std::max(reach(ux, uy) - half, -length / 2);
+      if (thin) {
+        each(Point{a.x - ux * extra, a.y - uy * extra}, Point{b.x + ux * extra, b.y + uy * extra}, 2 * half,
+             nullptr);
+        continue;
+      }
+      each(a, b, 2 * half, nib);
+    }
+  }
+}
+
+void RasterPicture::AddLabelPiece(uint32_t item, const DrawnLabel& label) {
+  double top = 1e300;
+  double bottom = -1e300;
+  ForEachStroke(label, [&](Point a, Point b, double, const Pen*) {
+    top = std::min({top, a.y, b.y});
+    bottom = std::max({bottom, a.y, b.y});
+  });
+  if (top > bottom) return;
+  const double reach = label.weight * scale_ + 2;
+  AddPiece(item, 0, 0, top - reach, bottom + reach);
+}
+
+void RasterPicture::DrawBand(PixelBand& band) {
+  strokes_.Place(band.top(), band.rows());
+  hatch_.Place(band.top(), band.rows());
+  area_.Place(band.top(), band.rows());
+  const auto top = static_cast<float>(band.top());
+  const auto bottom = static_cast<float>(band.top() + band.rows());
+  // The strokes of one item (a colour's lines, a label) gather in the mask and are painted at
+  // once, when the next item begins.
+  uint32_t open = UINT32_MAX;
+  Ink openInk{};
+  const uint32_t labelsFrom = static_cast<uint32_t>(picture_.items.size());
+  for (const Piece& piece : pieces_) {
+    if (piece.bottom < top || piece.top >= bottom) continue;
+    if (piece.item != open && open != UINT32_MAX) {
+      band.Paint(strokes_, openInk);
+      open = UINT32_MAX;
+    }
+    if (piece.item >= labelsFrom) {
+      const DrawnLabel& label = picture_.labels[piece.item - labelsFrom];
+      openInk = band.InkOf(kPalette[static_cast<size_t>(label.colour)]);
+      open = piece.item;
+      DrawLabel(label);
+    } else if (const auto* runs = std::get_if<LineRuns>(&picture_.items[piece.item])) {
+      openInk = band.InkOf(kPalette[static_cast<size_t>(runs->colour)]);
+      open = piece.item;
+      DrawLines(*runs, piece);
+    } else {
+      DrawArea(band, std::get<FilledArea>(picture_.items[piece.item]));
+    }
+  }
+  if (open != UINT32_MAX) band.Paint(strokes_, openInk);
+  // The picture is the chart's frame: nothing is drawn outside it.
+  if (frameLow_.x > 0 || frameLow_.y > 0 || frameHigh_.x < width_ || frameHigh_.y < height_)
+    band.KeepInside(frameLow_.x, frameLow_.y, frameHigh_.x, frameHigh_.y);
+}
+
+void RasterPicture::DrawLines(const LineRuns& runs, const Piece& piece) {
+  const PixelRect all{0, 0, width_, height_};
+  Point a = Device(runs.points[piece.first]);
+  for (uint32_t i = piece.first + 1; i <= piece.last; ++i) {
+    const Point b = Device(runs.points[i]);
+    StrokeSegment(strokes_, a.x, a.y, b.x, b.y, lineWidth_, all);
+    a = b;
+  }
+}
+
+void RasterPicture::DrawArea(PixelBand& band, const FilledArea& area) {
+  corners_.clear();
+  double left = 1e300;
+  double right = -1e300;
+  double top = 1e300;
+  double bottom = -1e300;
+  for (const RawPoint& p : area.points) {
+    corners_.push_back(Device(p));
+    left = std::min(left, corners_.back().x);
+    right = std::max(right, corners_.back().x);
+    top = std::min(top, corners_.back().y);
+    bottom = std::max(bottom, corners_.back().y);
+  }
+  for (size_t k = 0; k < corners_.size(); ++k) {
+    const Point& a = corners_[k];
+    const Point& b = corners_[(k + 1) % corners_.size()];
+    area_.AddEdge(a.x, a.y, b.x, b.y);
+  }
+  // The area's pixels, and the columns its edges add to.
+  const PixelRect box{std::clamp(static_cast<int>(std::floor(left)), 0, width_),
+                      std::clamp(static_cast<int>(std::floor(top)), band.top(), band.top() + band.rows()),
+                      std::clamp(static_cast<int>(std::ceil(right)) + 1, 0, width_ + 1),
+                      std::clamp(static_cast<int>(std::ceil(bottom)), band.top(), band.top() + band.rows())};
+  const Ink black = band.InkOf(kPalette[kBlack]);
+  const Hatch& hatch = kHatches[static_cast<size_t>(area.colour)];
+  if (!mono_ || hatch.kind == Hatch::Kind::Solid) {
+    const Ink ink = mono_ ? black : band.InkOf(kPalette[static_cast<size_t>(area.colour)]);
+    for (int y = box.y0; y < box.y1; ++y) {
+      uint8_t* row = band.Row(y);
+      area_.Resolve(y, box.x0, box.x1, [&](int x, float c) {
+        const auto alpha = static_cast<unsigned>(c * 255 + 0.5f);
+        if (alpha != 0) band.Blend(row, x, alpha, ink);
+      });
+    }
+  } else {
+    // The hatch's strokes within the area's box, laid on through the area's coverage.
+    DrawHatch(area, box);
+    for (int y = box.y0; y < box.y1; ++y) {
+      uint8_t* row = band.Row(y);
+      const uint8_t* lines = hatch_.Row(y);
+      area_.Resolve(y, box.x0, box.x1, [&](int x, float c) {
+        const auto alpha = static_cast<unsigned>(c * static_cast<float>(lines[x]) + 0.5f);
+        if (alpha != 0) band.Blend(row, x, alpha, black);
+      });
+    }
+    hatch_.Clear();
+  }
+  // In colour only 0xD0 is outlined; a hatched area would have no edge of its own, so it is
+  // outlined as the prints of the time were.
+  if (mono_ || area.kind != PolygonKind::Filled) {
+    const PixelRect all{0, 0, width_, height_};
+    for (size_t k = 0; k < corners_.size(); ++k) {
+      const Point& a = corners_[k];
+      const Point& b = corners_[(k + 1) % corners_.size()];
+      StrokeSegment(strokes_, a.x, a.y, b.x, b.y, lineWidth_, all);
+    }
+    band.Paint(strokes_, black);
+  }
+}
+
+void RasterPicture::DrawHatch(const FilledArea& area, const PixelRect& box) {
+  const Hatch& h = kHatches[static_cast<size_t>(area.colour)];
+  const double width = std::max(h.width * scale_, 1.0);
+  const PixelRect clip{box.x0, box.y0, std::min(box.x1, width_), box.y1};
+  // The area's box in chart units, within the frame.
+  double x0 = kFrameWidth, y0 = kFrameHeight, x1 = 0, y1 = 0;
+  for (const RawPoint& p : area.points) {
+    x0 = std::min(x0, static_cast<double>(p.x));
+    x1 = std::max(x1, static_cast<double>(p.x));
+    y0 = std::min(y0, static_cast<double>(p.y));
+    y1 = std::max(y1, static_cast<double>(p.y));
+  }
+  x0 = std::max(x0, 0.0);
+  y0 = std::max(y0, 0.0);
+  x1 = std::min(x1, kFrameWidth);
+  y1 = std::min(y1, kFrameHeight);
+  if (x0 > x1 || y0 > y1) return;
+  if (h.kind == Hatch::Kind::Dots) {
+    // Every other row shifted by half a step, counted from the chart's origin so that
+    // neighbouring areas line up.
+    for (long row = static_cast<long>(std::floor(y0 / h.spacing)); row * h.spacing <= y1 + h.spacing; ++row) {
+      const double y = static_cast<double>(row) * h.spacing;
+      double dx, dy;
+      map_.Apply(x0, y, dx, dy);
+      if (dy + width < clip.y0 || dy - width > clip.y1) continue;
+      const double shift = (row & 1) ? h.spacing / 2 : 0;
+      for (double x = std::floor(x0 / h.spacing) * h.spacing + shift - h.spacing; x <= x1 + h.spacing;
+           x += h.spacing) {
+        map_.Apply(x, y, dx, dy);
+        StrokeSegment(hatch_, dx, dy, dx, dy, width, clip);
+      }
+    }
+    return;
+  }
+  for (double angle : {h.angle1, h.angle2}) {
+    const double a = angle * M_PI / 180.0;
+    const double dx = std::cos(a);
+    const double dy = std::sin(a);
+    // Lines x * -dy + y * dx = k * spacing, across the area's box.
+    const double corners[4] = {-x0 * dy + y0 * dx, -x1 * dy + y0 * dx, -x0 * dy + y1 * dx,
+                               -x1 * dy + y1 * dx};
+    const double lo = *std::min_element(corners, corners + 4) - h.spacing;
+    const double hi = *std::max_element(corners, corners + 4) + h.spacing;
+    const double reach = Length(x1 - x0, y1 - y0) + h.spacing;
+    const double cx = (x0 + x1) / 2;
+    const double cy = (y0 + y1) / 2;
+    for (double k = std::ceil(lo / h.spacing); k * h.spacing <= hi; ++k) {
+      // The point of the line nearest the box's centre, and the line through it.
+      const double off = k * h.spacing - (-cx * dy + cy * dx);
+      const double px = cx - off * dy;
+      const double py = cy + off * dx;
+      double ax, ay, bx, by;
+      map_.Apply(px - dx * reach, py - dy * reach, ax, ay);
+      map_.Apply(px + dx * reach, py + dy * reach, bx, by);
+      StrokeSegment(hatch_, ax, ay, bx, by, width, clip);
+    }
+    if (h.angle2 == h.angle1) break;
+  }
+}
+
+void RasterPicture::DrawLabel(const DrawnLabel& label) {
+  const PixelRect all{0, 0, width_, height_};
+  ForEachStroke(label, [&](Point a, Point b, double pen, const Pen* nib) {
+    if (nib != nullptr)
+      StrokeSegmentWithPen(strokes_, a.x, a.y, b.x, b.y, *nib, all);
+    else
+      StrokeSegment(strokes_, a.x, a.y, b.x, b.y, pen, all);
+  });
+}
+
+}  // namespace picpress

@@ -1,0 +1,74 @@
+#pragma once
+// A recorded chart drawn into pixels a band of rows at a time, so that the whole picture is
+// never held: the chart's lines cut into short pieces, its areas and labels each a piece, every
+// piece with the rows it reaches, and each band drawing the pieces that reach it in the chart's
+// order.
+#include <cstdint>
+#include <vector>
+
+#include "picture/area_coverage.h"
+#include "picture/chart_picture.h"
+#include "picture/coverage_mask.h"
+#include "picture/layout.h"
+#include "picture/pixel_band.h"
+#include "picture/stroke_font.h"
+
+namespace picpress {
+
+class RasterPicture {
+ public:
+  // The picture is `layout`'s size in whole pixels; bands are at most `bandRows` high.
+  RasterPicture(const ChartPicture& picture, const Layout& layout, bool mono, const StrokeFont& font,
+                int bandRows);
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // Draws the band's rows: the band must be placed, white, and as wide as the picture.
+  void DrawBand(PixelBand& band);
+
+ private:
+  struct Piece {
+    uint32_t item;   // an index in the picture's items, or past them a label's
+    uint32_t first;  // a line piece: the segments from points[first] to points[last]
+    uint32_t last;
+    float top;  // the rows it reaches, in pixels
+    float bottom;
+  };
+  struct Point {
+    double x;
+    double y;
+  };
+
+  Point Device(RawPoint p) const;
+  void AddPiece(uint32_t item, uint32_t first, uint32_t last, double top, double bottom);
+  void AddLinePieces(uint32_t item, const LineRuns& runs);
+  void AddAreaPiece(uint32_t item, const FilledArea& area);
+  void AddLabelPiece(uint32_t item, const DrawnLabel& label);
+
+  void DrawLines(const LineRuns& runs, const Piece& piece);
+  void DrawArea(PixelBand& band, const FilledArea& area);
+  void DrawHatch(const FilledArea& area, const PixelRect& box);
+  void DrawLabel(const DrawnLabel& label);
+  // The label's glyph strokes in pixels: each(a, b, width, nib), the nib the stretched pen to
+  // draw it with, or none when it is thinner than that can draw (a round stroke of `width`).
+  template <typename Each>
+  void ForEachStroke(const DrawnLabel& label, Each&& each) const;
+
+  const ChartPicture& picture_;
+  Affine map_;
+  bool mono_;
+  const StrokeFont& font_;
+  int width_;
+  int height_;
+  double lineWidth_;  // a chart line's, in pixels
+  double scale_;      // pixels a chart unit
+  Point frameLow_;    // the frame's corners in pixels
+  Point frameHigh_;
+  std::vector<Piece> pieces_;
+  std::vector<Point> corners_;  // an area's, in pixels
+  CoverageMask strokes_;
+  CoverageMask hatch_;
+  AreaCoverage area_;
+};
+
+}  // namespace picpress
