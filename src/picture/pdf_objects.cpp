@@ -122,9 +122,10 @@ void AppendPdfText(std::string& out, std::string_view utf8) {
 
 bool DeflateQuickly(std::string_view data, std::string& out) {
   z_stream z{};
-  // Huffman codes alone: a third quicker than level 1's matching on a dense chart's paths
-  // (0.6 against 1.0 ms for its 92 KB), for a file about a seventh larger.
-  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_HUFFMAN_ONLY) != Z_OK) return false;
+  // Level 1: a chart's page (its integers and the labels' repeated uses of the glyphs) deflates
+  // to a third or a quarter at about 170 MB/s; the slower levels take five times as long for
+  // a tenth less.
+  if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return false;
   out.resize(deflateBound(&z, static_cast<uLong>(data.size())));
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   z.avail_in = static_cast<uInt>(data.size());

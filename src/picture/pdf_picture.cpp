@@ -1,7 +1,10 @@
 // The PDF, written by picpress: one page whose content stream (deflated) draws the chart's lines
-// and areas as paths under one map from chart units, and the labels as text in fonts of the
-// document's own whose glyphs are the stroke font's strokes (a font for each pen width): so
-// the labels are drawn, and are text that viewers find and select, in their order when turned.
+// and areas as paths under one map from chart units; each label's strokes as its glyphs' forms
+// (each glyph's strokes written once for a pen width), and its text again, invisible, in a
+// font of cells, so that viewers find and select the words where the strokes are. (Glyphs of a
+// Type 3 font would be both at once, but viewers cache them as small pictures at whole pixels,
+// which moves strokes by up to a pixel against the lines: poppler's two renderers and
+// Ghostscript disagree by more than a printer's dot.)
 #include <array>
 #include <cmath>
 #include <string>
@@ -26,6 +29,15 @@ void AppendMatrix(std::string& out, const Affine& m) {
   const double entries[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
   for (double e : entries) {
     AppendPrecise(out, e);
+    out.push_back(' ');
+  }
+}
+
+// A label's cells in chart units, to a thousandth of one.
+void AppendCells(std::string& out, const Affine& m) {
+  const double entries[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+  for (double e : entries) {
+    AppendReal(out, e, 3);
     out.push_back(' ');
   }
 }
@@ -134,55 +146,81 @@ void WriteArea(Writer& w, const FilledArea& area, bool mono) {
   }
 }
 
-// The labels' fonts: one for each pen width (in cell units, to a thousandth), each with the
-// glyphs its labels show.
-struct LabelFont {
-  long pen;  // thousandths of a cell
-  bool used[kLastGlyph + 1] = {};
+// The glyphs the labels show, drawn with one pen width (in cell units, to a thousandth): each a
+// form of its strokes.
+struct PenGlyphs {
+  long pen;                       // thousandths of a cell
+  int form[kLastGlyph + 1] = {};  // the form's object, 0 where no label shows the glyph
 };
 
 long PenOf(const DrawnLabel& label) {
   return std::lround(label.weight / std::sqrt(label.cellWidth * label.cellHeight) * 1000);
 }
 
-size_t FontFor(std::vector<LabelFont>& fonts, long pen) {
-  for (size_t k = 0; k < fonts.size(); ++k)
-    if (fonts[k].pen == pen) return k;
-  fonts.push_back(LabelFont{pen});
-  return fonts.size() - 1;
+size_t PenFor(std::vector<PenGlyphs>& pens, long pen) {
+  for (size_t k = 0; k < pens.size(); ++k)
+    if (pens[k].pen == pen) return k;
+  pens.push_back(PenGlyphs{pen});
+  return pens.size() - 1;
 }
 
-// Each label as text in its font, its cell size and turn in its text matrix: text space is the
-// label's cells, x along it and y up the glyphs from the baseline.
-void WriteLabels(std::string& out, const std::vector<DrawnLabel>& labels, std::vector<LabelFont>& fonts,
-                 const Colours& colours) {
-  out += "BT\n";
-  size_t font = SIZE_MAX;
+// "/g65" for the first pen's A, "/g65_1" for the next one's.
+void AppendFormName(std::string& out, size_t pen, int code) {
+  out += "/g";
+  AppendInt(out, code);
+  if (pen == 0) return;
+  out.push_back('_');
+  AppendInt(out, static_cast<long>(pen));
+}
+
+// The labels, under the chart's map. Each label's strokes: its glyphs' forms in its cells (the
+// cell's space x along the label and y up the glyphs from the baseline, a cell a unit, moved on
+// a cell at a time). Then the text, invisible, in a font whose every character is a cell wide,
+// the same matrix putting each character on its cell: viewers find and select the words where
+// the strokes are, in their order when turned.
+void WriteLabels(PdfFile& file, std::string& out, const std::vector<DrawnLabel>& labels,
+                 std::vector<PenGlyphs>& pens, bool text[], const Colours& colours) {
   int colour = -1;
+  std::vector<Affine> cells;
+  cells.reserve(labels.size());
   for (const DrawnLabel& label : labels) {
-    const size_t f = FontFor(fonts, PenOf(label));
-    for (char c : label.text) fonts[f].used[static_cast<unsigned char>(c)] = true;
-    if (f != font) {
-      font = f;
-      out += "/F";
-      AppendInt(out, static_cast<long>(f));
-      out += " 1 Tf\n";
-    }
+    const LabelFrame& fr = label.frame;
+    const double rise = kBaselineInCell * label.cellHeight;
+    cells.push_back(Affine{label.cellWidth * fr.alongX, label.cellWidth * fr.alongY,
+                           label.cellHeight * fr.upX, label.cellHeight * fr.upY, fr.originX + rise * fr.upX,
+                           fr.originY + rise * fr.upY});
     if (label.colour != colour) {
-      // The glyphs are strokes: a viewer may paint them in the fill or the stroke colour.
       colour = label.colour;
-      out += colours.rgb[static_cast<size_t>(colour)];
-      out += " rg ";
       out += colours.rgb[static_cast<size_t>(colour)];
       out += " RG\n";
     }
-    const LabelFrame& fr = label.frame;
-    const double rise = kBaselineInCell * label.cellHeight;
-    AppendMatrix(out,
-                 Affine{label.cellWidth * fr.alongX, label.cellWidth * fr.alongY, label.cellHeight * fr.upX,
-                        label.cellHeight * fr.upY, fr.originX + rise * fr.upX, fr.originY + rise * fr.upY});
+    const size_t pen = PenFor(pens, PenOf(label));
+    out += "q ";
+    AppendCells(out, cells.back());
+    out += "cm";
+    long at = 0;
+    for (size_t i = 0; i < label.text.size(); ++i) {
+      const int code = static_cast<unsigned char>(label.text[i]);
+      text[code] = true;
+      if (code == kFirstGlyph) continue;
+      if (pens[pen].form[code] == 0) pens[pen].form[code] = file.Reserve();
+      if (static_cast<long>(i) != at) {
+        out += " 1 0 0 1 ";
+        AppendInt(out, static_cast<long>(i) - at);
+        out += " 0 cm";
+        at = static_cast<long>(i);
+      }
+      out.push_back(' ');
+      AppendFormName(out, pen, code);
+      out += " Do";
+    }
+    out += " Q\n";
+  }
+  out += "BT 3 Tr /T 1 Tf\n";
+  for (size_t k = 0; k < labels.size(); ++k) {
+    AppendCells(out, cells[k]);
     out += "Tm (";
-    for (char c : label.text) {
+    for (char c : labels[k].text) {
       if (c == '(' || c == ')' || c == '\\') out.push_back('\\');
       out.push_back(c);
     }
@@ -191,10 +229,9 @@ void WriteLabels(std::string& out, const std::vector<DrawnLabel>& labels, std::v
   out += "ET\n";
 }
 
-// A glyph's strokes at the font's pen, with round ends; the glyph's box is its cell.
-std::string GlyphProcedure(const std::vector<GlyphSegment>& segments, long pen) {
-  std::string g = "36 0 0 -8 36 28 d1\n";
-  if (segments.empty()) return g;
+// A glyph's strokes at the pen, with round ends, in units of 1/36 of the cell.
+std::string GlyphStrokes(const std::vector<GlyphSegment>& segments, long pen) {
+  std::string g;
   AppendReal(g, static_cast<double>(pen) * kGlyphUnits / 1000.0, 3);
   g += " w 1 J 1 j\n";
   for (const GlyphSegment& s : segments) {
@@ -220,36 +257,51 @@ constexpr std::string_view kToUnicode =
     "1 beginbfrange\n<20> <7E> <0020>\nendbfrange\n"
     "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend";
 
-void WriteFont(PdfFile& file, int number, const LabelFont& font, int toUnicode, const StrokeFont& strokes) {
-  std::vector<std::pair<int, int>> procedures;  // code, object
-  for (int code = kFirstGlyph; code <= kLastGlyph; ++code)
-    if (font.used[code]) procedures.emplace_back(code, file.Reserve());
+// The text layer's font: every character a cell (36 units) wide, from 2/9 of a cell below the
+// baseline to 7/9 above, and drawn as nothing (the text is invisible in any case).
+void WriteTextFont(PdfFile& file, int number, const bool used[]) {
+  const int blank = file.Reserve();
+  const int toUnicode = file.Reserve();
   std::string& out = file.Begin(number);
   out +=
       "<< /Type /Font /Subtype /Type3 /FontBBox [0 -8 36 28] /FontMatrix [0.027777778 0 0 0.027777778 0 0]\n"
       "/FirstChar 32 /LastChar 126 /Widths [";
   for (int code = kFirstGlyph; code <= kLastGlyph; ++code) out += code == kFirstGlyph ? "36" : " 36";
   out += "]\n/Encoding << /Type /Encoding /Differences [";
-  for (auto [code, object] : procedures) {
+  for (int code = kFirstGlyph; code <= kLastGlyph; ++code) {
+    if (!used[code]) continue;
     out.push_back(' ');
     AppendInt(out, code);
     out += " /g";
     AppendInt(out, code);
   }
   out += " ] >>\n/CharProcs <<";
-  for (auto [code, object] : procedures) {
+  for (int code = kFirstGlyph; code <= kLastGlyph; ++code) {
+    if (!used[code]) continue;
     out += " /g";
     AppendInt(out, code);
     out.push_back(' ');
-    AppendInt(out, object);
+    AppendInt(out, blank);
     out += " 0 R";
   }
   out += " >>\n/Resources << >> /ToUnicode ";
   AppendInt(out, toUnicode);
   out += " 0 R >>";
   file.End();
-  for (auto [code, object] : procedures)
-    file.Stream(object, "", GlyphProcedure(strokes.glyphs[static_cast<size_t>(code)], font.pen));
+  file.Stream(blank, "", "36 0 0 -8 36 28 d1");
+  file.Stream(toUnicode, "", kToUnicode);
+}
+
+// Each glyph's form: its strokes in the cell's space, the pen's reach around the cell inside its
+// box; it strokes in the colour of the label that draws it.
+void WriteGlyphForms(PdfFile& file, const std::vector<PenGlyphs>& pens, const StrokeFont& strokes) {
+  for (const PenGlyphs& pen : pens)
+    for (int code = kFirstGlyph; code <= kLastGlyph; ++code)
+      if (pen.form[code] != 0)
+        file.Stream(pen.form[code],
+                    "/Type /XObject /Subtype /Form /BBox [-6 -14 42 34] "
+                    "/Matrix [0.027777778 0 0 0.027777778 0 0] /Resources << >>",
+                    GlyphStrokes(strokes.glyphs[static_cast<size_t>(code)], pen.pen));
 }
 
 size_t SizeGuess(const ChartPicture& picture) {
@@ -262,7 +314,7 @@ size_t SizeGuess(const ChartPicture& picture) {
   }
   size_t cells = 0;
   for (const DrawnLabel& label : picture.labels) cells += label.text.size();
-  return 1024 + points * 12 + picture.items.size() * 64 + picture.labels.size() * 64 + cells;
+  return 1024 + points * 12 + picture.items.size() * 64 + picture.labels.size() * 160 + cells * 12;
 }
 
 }  // namespace
@@ -305,20 +357,6 @@ PictureResult WritePdfPicture(const ChartPicture& picture, const Layout& layout,
       WriteArea(w, std::get<FilledArea>(item), request.mono);
   }
   content += "Q\n";
-  std::vector<LabelFont> fonts;
-  if (!picture.labels.empty()) {
-    content += "q ";
-    AppendMatrix(content, toPage);
-    content += "cm\n";
-    WriteLabels(content, picture.labels, fonts, colours);
-    content += "Q\n";
-  }
-
-  std::string deflated;
-  if (!DeflateQuickly(content, deflated)) {
-    result.error = "zlib could not compress the page";
-    return result;
-  }
 
   PdfFile file;
   const int catalog = file.Reserve();
@@ -326,9 +364,21 @@ PictureResult WritePdfPicture(const ChartPicture& picture, const Layout& layout,
   const int page = file.Reserve();
   const int contents = file.Reserve();
   const int info = file.Reserve();
-  std::vector<int> fontObjects;
-  for (size_t k = 0; k < fonts.size(); ++k) fontObjects.push_back(file.Reserve());
-  const int toUnicode = fonts.empty() ? 0 : file.Reserve();
+  const int textFont = file.Reserve();
+  std::vector<PenGlyphs> pens;
+  bool text[kLastGlyph + 1] = {};
+  if (!picture.labels.empty()) {
+    content += "q ";
+    AppendMatrix(content, toPage);
+    content += "cm\n";
+    WriteLabels(file, content, picture.labels, pens, text, colours);
+    content += "Q\n";
+  }
+  std::string deflated;
+  if (!DeflateQuickly(content, deflated)) {
+    result.error = "zlib could not compress the page";
+    return result;
+  }
 
   std::string& out = file.Begin(catalog);
   out += "<< /Type /Catalog /Pages ";
@@ -349,14 +399,18 @@ PictureResult WritePdfPicture(const ChartPicture& picture, const Layout& layout,
   AppendPrecise(out, layout.height);
   out += "] /Contents ";
   AppendInt(out, contents);
-  out += " 0 R\n/Resources << /Font <<";
-  for (size_t k = 0; k < fonts.size(); ++k) {
-    out += " /F";
-    AppendInt(out, static_cast<long>(k));
-    out.push_back(' ');
-    AppendInt(out, fontObjects[k]);
-    out += " 0 R";
-  }
+  out += " 0 R\n/Resources << /Font << /T ";
+  AppendInt(out, textFont);
+  out += " 0 R >>\n/XObject <<";
+  for (size_t pen = 0; pen < pens.size(); ++pen)
+    for (int code = kFirstGlyph; code <= kLastGlyph; ++code) {
+      if (pens[pen].form[code] == 0) continue;
+      out.push_back(' ');
+      AppendFormName(out, pen, code);
+      out.push_back(' ');
+      AppendInt(out, pens[pen].form[code]);
+      out += " 0 R";
+    }
   out += " >> >> >>";
   file.End();
   file.Stream(contents, "/Filter /FlateDecode", deflated);
@@ -368,9 +422,8 @@ PictureResult WritePdfPicture(const ChartPicture& picture, const Layout& layout,
   }
   out += " /Creator (picpress convert) >>";
   file.End();
-  for (size_t k = 0; k < fonts.size(); ++k)
-    WriteFont(file, fontObjects[k], fonts[k], toUnicode, workshop.font());
-  if (toUnicode != 0) file.Stream(toUnicode, "", kToUnicode);
+  WriteTextFont(file, textFont, text);
+  WriteGlyphForms(file, pens, workshop.font());
 
   result.ok = true;
   result.bytes = file.Finish(catalog, info);
