@@ -1,5 +1,5 @@
 #pragma once
-// A recorded chart drawn through cairo, in any of the formats.
+// A recorded chart drawn through cairo: a PNG's pixels.
 #include "picture/chart_picture.h"
 #include "picture/layout.h"
 #include "picture/picture.h"

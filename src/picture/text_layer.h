@@ -1,10 +1,8 @@
 #pragma once
-// The labels: in an SVG their strokes and invisible <text> elements over them; in a PDF text in
-// the stroke font, whose glyphs are the strokes, so that it can be searched and selected.
+// The labels drawn through cairo: text in the stroke font, whose glyphs are the strokes.
 #include <cairo.h>
 
 #include <map>
-#include <string>
 #include <vector>
 
 #include "picture/vector_drawing.h"
@@ -28,18 +26,7 @@ class StrokeFaces {
 };
 
 // Draws each label as text in the stroke font, in its colour, through the cairo context (whose
-// matrix takes chart units to the device): a PDF's labels are so also text to search and select.
+// matrix takes chart units to the device).
 void ShowLabels(cairo_t* cr, const std::vector<DrawnLabel>& labels, StrokeFaces& faces);
-
-// As ShowLabels, for a PDF: each label set in cells of a fixed size in a form of its own that the
-// label's matrix places, so that one font (a face's glyphs at one size) serves every cell size
-// and turn, where cairo would define a font for each.
-void ShowLabelsAsForms(cairo_t* cr, const std::vector<DrawnLabel>& labels, StrokeFaces& faces);
-
-// Adds the labels to cairo's SVG, before its end: each glyph's strokes once, as a path in cell
-// units that every label uses in its cells, then a group of invisible <text> elements, one a
-// label.
-void AddSvgLabels(std::string& svg, const Affine& chartToDevice, const std::vector<DrawnLabel>& labels,
-                  const StrokeFont& font);
 
 }  // namespace picpress
