@@ -1,5 +1,5 @@
 // picpress-convert: `picpress convert`, run by picpress from its libexec directory so that
-// printing never loads cairo.
+// printing never loads libpng and zlib.
 #include <string>
 #include <vector>
 

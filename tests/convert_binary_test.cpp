@@ -1,5 +1,5 @@
-// The real `picpress convert` from a script: its pictures read back by programs that are not
-// cairo (xmllint and rsvg-convert for SVG, poppler for PDF, libpng for PNG), its naming of the
+// The real `picpress convert` from a script: its pictures read back by programs other than
+// picpress (xmllint and rsvg-convert for SVG, poppler for PDF, libpng for PNG), its naming of the
 // outputs, standard input and output, and what it refuses.
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // Where a picture's chart lies: the surface's size in device units (points, or pixels for a
 // PNG) and the map from chart units to it.
 #include "picture/affine.h"
+#include "picture/chart_picture.h"
 #include "picture/picture.h"
 
 namespace picpress {

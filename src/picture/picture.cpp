@@ -16,7 +16,7 @@ StrokeFont FontOfTheGlyphTable() {
 
 }  // namespace
 
-PictureWorkshop::PictureWorkshop() : font_(FontOfTheGlyphTable()), faces_(font_) {}
+PictureWorkshop::PictureWorkshop() : font_(FontOfTheGlyphTable()) {}
 
 PictureResult DrawPicture(std::string_view chart, const PictureRequest& request) {
   PictureWorkshop workshop;

@@ -2,14 +2,11 @@
 // A chart drawn as a picture: SVG and PDF as vectors, PNG antialiased. The
 // picture is the chart's frame, 3200 x 2311 units, on white; on a sheet (PDF) it is turned a
 // quarter turn as the Full size prints it, or placed at a printed size.
-#include <cairo.h>
-
 #include <string>
 #include <string_view>
 
 #include "control/convert_command.h"
 #include "picture/stroke_font.h"
-#include "picture/text_layer.h"
 #include "screen/plot_size.h"
 
 namespace picpress {
@@ -36,11 +33,10 @@ constexpr double kPictureWidthInches = 10.0;
 struct PictureResult {
   bool ok = false;
   std::string bytes;  // the whole file
-  std::string error;  // cairo's reason when !ok
+  std::string error;  // the reason when !ok
 };
 
-// What drawing one chart leaves for the next of a command: the stroke font and its cairo faces
-// (with the glyphs cairo has drawn of them).
+// What drawing one chart leaves for the next of a command: the stroke font.
 class PictureWorkshop {
  public:
   PictureWorkshop();
@@ -48,11 +44,9 @@ class PictureWorkshop {
   PictureWorkshop& operator=(const PictureWorkshop&) = delete;
 
   const StrokeFont& font() const { return font_; }
-  StrokeFaces& faces() { return faces_; }
 
  private:
   StrokeFont font_;
-  StrokeFaces faces_;
 };
 
 // Draws the chart's commands from its first byte to its end command (or its last byte).

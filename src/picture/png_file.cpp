@@ -62,29 +62,4 @@ std::string PngRowWriter::Finish() {
   return std::move(out_);
 }
 
-std::string EncodePng(const unsigned char* pixels, int width, int height, int stride, bool grey, double dpi) {
-  PngRowWriter writer(width, height, grey, dpi);
-  const int channels = grey ? 1 : 3;
-  std::vector<png_byte> row(static_cast<size_t>(width) * channels);
-  for (int y = 0; y < height; ++y) {
-    const unsigned char* src = pixels + static_cast<size_t>(y) * stride;
-    for (int x = 0; x < width; ++x) {
-      uint32_t p;
-      std::memcpy(&p, src + static_cast<size_t>(x) * 4, 4);
-      const auto r = static_cast<png_byte>(p >> 16);
-      const auto g = static_cast<png_byte>(p >> 8);
-      const auto b = static_cast<png_byte>(p);
-      if (grey) {
-        row[x] = static_cast<png_byte>((r * 77 + g * 150 + b * 29) >> 8);
-      } else {
-        row[3 * x] = r;
-        row[3 * x + 1] = g;
-        row[3 * x + 2] = b;
-      }
-    }
-    writer.Row(row.data());
-  }
-  return writer.Finish();
-}
-
 }  // namespace picpress

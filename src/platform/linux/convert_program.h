@@ -1,6 +1,6 @@
 #pragma once
 // `picpress convert` is a program of its own, picpress-convert in picpress's libexec
-// directory: only it links cairo and what cairo brings, so printing never loads them.
+// directory: only it links libpng and zlib, so printing never loads them.
 #include <string>
 #include <vector>
 
