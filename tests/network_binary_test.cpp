@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -83,11 +84,23 @@ TEST(NetworkPrinterBinary, APrinterThatResetsMidChartIsAFailureNamingIt) {
 
 TEST(NetworkPrinterBinary, ANameServerThatNeverAnswersCostsTheCheckTwoSecondsAndNoMore) {
   SilentNameServer server;
-  ChildSetup setup = AskingNameServer(server);
-  auto start = SteadyClock::now();
+  const ChildSetup setup = AskingNameServer(server);
+  ChildSetup listing = setup;
+  listing.env["PICPRESS_LPT1"] = "socket://printer.test";
+  // The two commands wait out the same bound side by side.
+  auto portsStart = SteadyClock::now();
+  auto portsTook = portsStart - portsStart;
+  std::future<ChildRun> portsRun = std::async(std::launch::async, [&listing, &portsStart, &portsTook] {
+    portsStart = SteadyClock::now();
+    ChildRun run = Picpress({"ports"}, listing);
+    portsTook = SteadyClock::now() - portsStart;
+    return run;
+  });
+  const auto start = SteadyClock::now();
   const ChildRun print =
       Picpress({"print", "-p", "fx", "-o", "socket://printer.test", Sample("BAR.PIC")}, setup);
-  auto took = SteadyClock::now() - start;
+  const auto took = SteadyClock::now() - start;
+  const ChildRun ports = portsRun.get();
   EXPECT_EQ(print.ExitCode(), 1);
   EXPECT_EQ(print.err,
             "picpress: socket://printer.test (network printer): not ready: no answer to the name's lookup "
@@ -96,14 +109,10 @@ TEST(NetworkPrinterBinary, ANameServerThatNeverAnswersCostsTheCheckTwoSecondsAnd
   EXPECT_LT(took, 3500ms);
   EXPECT_GE(server.Queries(), 1) << "the program asked the tests' server";
 
-  setup.env["PICPRESS_LPT1"] = "socket://printer.test";
-  start = SteadyClock::now();
-  const ChildRun ports = Picpress({"ports"}, setup);
-  took = SteadyClock::now() - start;
   EXPECT_EQ(ports.ExitCode(), 0);
   EXPECT_NE(ports.out.find("not ready: no answer to the name's lookup within 2 s"), std::string::npos)
       << ports.out;
-  EXPECT_LT(took, 3500ms);
+  EXPECT_LT(portsTook, 3500ms);
 }
 
 TEST(NetworkPrinterBinary, AnEndingSignalDuringTheLookupEndsTheRunAtOnceWithItsCode) {
