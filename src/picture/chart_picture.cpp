@@ -84,6 +84,20 @@ class PictureRecorder {
 
 }  // namespace
 
+PictureCounts CountsOf(const ChartPicture& picture) {
+  PictureCounts counts;
+  for (const auto& item : picture.items) {
+    if (const auto* runs = std::get_if<LineRuns>(&item))
+      counts.points += runs->points.size();
+    else
+      counts.points += std::get<FilledArea>(item).points.size() * 2;
+  }
+  counts.items = picture.items.size();
+  counts.labels = picture.labels.size();
+  for (const DrawnLabel& label : picture.labels) counts.cells += label.text.size();
+  return counts;
+}
+
 ChartPicture RecordChart(std::string_view chart, bool mono) {
   PictureRecorder recorder(mono);
   PicBytes in{chart};

@@ -46,6 +46,16 @@ struct ChartPicture {
   std::vector<DrawnLabel> labels;
 };
 
+// How much a writer has to write of a picture, to reserve its text at once: the points (an
+// area's twice, as it may be outlined too), the items, the labels and their cells.
+struct PictureCounts {
+  size_t points = 0;
+  size_t items = 0;
+  size_t labels = 0;
+  size_t cells = 0;
+};
+PictureCounts CountsOf(const ChartPicture& picture);
+
 // The frame every picture shows, in chart units.
 constexpr double kFrameWidth = 3200;
 constexpr double kFrameHeight = 2311;

@@ -18,7 +18,8 @@ void BoxOf(const std::vector<RawPoint>& points, double& x0, double& y0, double& 
   }
 }
 
-std::vector<HatchLine> HatchLinesOver(const Hatch& h, double x0, double y0, double x1, double y1) {
+std::vector<HatchLine> HatchLinesOver(const Hatch& h, double x0, double y0, double x1, double y1,
+                                      double margin) {
   std::vector<HatchLine> lines;
   // Nothing outside the frame is drawn.
   x0 = std::max(x0, 0.0);
@@ -28,11 +29,12 @@ std::vector<HatchLine> HatchLinesOver(const Hatch& h, double x0, double y0, doub
   if (h.kind == Hatch::Kind::Solid || x0 > x1 || y0 > y1) return lines;
   if (h.kind == Hatch::Kind::Dots) {
     // Every other row shifted by half a step.
-    for (long row = static_cast<long>(std::floor(y0 / h.spacing)); static_cast<double>(row) * h.spacing <= y1;
-         ++row) {
+    for (long row = static_cast<long>(std::floor((y0 - margin) / h.spacing));
+         static_cast<double>(row) * h.spacing <= y1 + margin; ++row) {
       const double y = static_cast<double>(row) * h.spacing;
       const double shift = (row & 1) ? h.spacing / 2 : 0;
-      for (double x = std::floor(x0 / h.spacing) * h.spacing + shift; x <= x1 + h.spacing; x += h.spacing)
+      for (double x = std::floor((x0 - margin) / h.spacing) * h.spacing + shift; x <= x1 + margin + h.spacing;
+           x += h.spacing)
         lines.push_back({x, y, x, y});
     }
     return lines;
@@ -44,9 +46,9 @@ std::vector<HatchLine> HatchLinesOver(const Hatch& h, double x0, double y0, doub
     // Lines x * -dy + y * dx = k * spacing, across the box.
     const double corners[4] = {-x0 * dy + y0 * dx, -x1 * dy + y0 * dx, -x0 * dy + y1 * dx,
                                -x1 * dy + y1 * dx};
-    const double lo = *std::min_element(corners, corners + 4);
-    const double hi = *std::max_element(corners, corners + 4);
-    const double reach = std::hypot(x1 - x0, y1 - y0);
+    const double lo = *std::min_element(corners, corners + 4) - margin;
+    const double hi = *std::max_element(corners, corners + 4) + margin;
+    const double reach = std::hypot(x1 - x0, y1 - y0) + margin;
     const double cx = (x0 + x1) / 2;
     const double cy = (y0 + y1) / 2;
     for (double k = std::ceil(lo / h.spacing); k * h.spacing <= hi; ++k) {

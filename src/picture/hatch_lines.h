@@ -17,9 +17,11 @@ struct HatchLine {
   double y1;
 };
 
-// The lines (or dots) of `hatch` that cross the part of the box (chart units) in the frame.
-// None for a solid hatch, which is a fill.
-std::vector<HatchLine> HatchLinesOver(const Hatch& hatch, double x0, double y0, double x1, double y1);
+// The lines (or dots) of `hatch` that cross the part of the box (chart units) in the frame,
+// and those within `margin` of it (whose width may reach into it). None for a solid hatch,
+// which is a fill.
+std::vector<HatchLine> HatchLinesOver(const Hatch& hatch, double x0, double y0, double x1, double y1,
+                                      double margin = 0);
 
 // The box of an area's points, in chart units.
 void BoxOf(const std::vector<RawPoint>& points, double& x0, double& y0, double& x1, double& y1);

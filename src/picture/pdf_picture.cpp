@@ -305,16 +305,8 @@ void WriteGlyphForms(PdfFile& file, const std::vector<PenGlyphs>& pens, const St
 }
 
 size_t SizeGuess(const ChartPicture& picture) {
-  size_t points = 0;
-  for (const auto& item : picture.items) {
-    if (const auto* runs = std::get_if<LineRuns>(&item))
-      points += runs->points.size();
-    else
-      points += std::get<FilledArea>(item).points.size() * 2;
-  }
-  size_t cells = 0;
-  for (const DrawnLabel& label : picture.labels) cells += label.text.size();
-  return 1024 + points * 12 + picture.items.size() * 64 + picture.labels.size() * 160 + cells * 12;
+  const PictureCounts n = CountsOf(picture);
+  return 1024 + n.points * 12 + n.items * 64 + n.labels * 160 + n.cells * 12;
 }
 
 }  // namespace

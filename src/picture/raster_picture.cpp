@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "picture/hatch_lines.h"
 #include "picture/palette.h"
 #include "picture/stroke_coverage.h"
 
@@ -271,59 +272,14 @@ void RasterPicture::DrawHatch(const FilledArea& area, const PixelRect& box) {
   const Hatch& h = kHatches[static_cast<size_t>(area.colour)];
   const double width = std::max(h.width * scale_, 1.0);
   const PixelRect clip{box.x0, box.y0, std::min(box.x1, width_), box.y1};
-  // The area's box in chart units, within the frame.
-  double x0 = kFrameWidth, y0 = kFrameHeight, x1 = 0, y1 = 0;
-  for (const RawPoint& p : area.points) {
-    x0 = std::min(x0, static_cast<double>(p.x));
-    x1 = std::max(x1, static_cast<double>(p.x));
-    y0 = std::min(y0, static_cast<double>(p.y));
-    y1 = std::max(y1, static_cast<double>(p.y));
-  }
-  x0 = std::max(x0, 0.0);
-  y0 = std::max(y0, 0.0);
-  x1 = std::min(x1, kFrameWidth);
-  y1 = std::min(y1, kFrameHeight);
-  if (x0 > x1 || y0 > y1) return;
-  if (h.kind == Hatch::Kind::Dots) {
-    // Every other row shifted by half a step, counted from the chart's origin so that
-    // neighbouring areas line up.
-    for (long row = static_cast<long>(std::floor(y0 / h.spacing)); row * h.spacing <= y1 + h.spacing; ++row) {
-      const double y = static_cast<double>(row) * h.spacing;
-      double dx, dy;
-      map_.Apply(x0, y, dx, dy);
-      if (dy + width < clip.y0 || dy - width > clip.y1) continue;
-      const double shift = (row & 1) ? h.spacing / 2 : 0;
-      for (double x = std::floor(x0 / h.spacing) * h.spacing + shift - h.spacing; x <= x1 + h.spacing;
-           x += h.spacing) {
-        map_.Apply(x, y, dx, dy);
-        StrokeSegment(hatch_, dx, dy, dx, dy, width, clip);
-      }
-    }
-    return;
-  }
-  for (double angle : {h.angle1, h.angle2}) {
-    const double a = angle * M_PI / 180.0;
-    const double dx = std::cos(a);
-    const double dy = std::sin(a);
-    // Lines x * -dy + y * dx = k * spacing, across the area's box.
-    const double corners[4] = {-x0 * dy + y0 * dx, -x1 * dy + y0 * dx, -x0 * dy + y1 * dx,
-                               -x1 * dy + y1 * dx};
-    const double lo = *std::min_element(corners, corners + 4) - h.spacing;
-    const double hi = *std::max_element(corners, corners + 4) + h.spacing;
-    const double reach = Length(x1 - x0, y1 - y0) + h.spacing;
-    const double cx = (x0 + x1) / 2;
-    const double cy = (y0 + y1) / 2;
-    for (double k = std::ceil(lo / h.spacing); k * h.spacing <= hi; ++k) {
-      // The point of the line nearest the box's centre, and the line through it.
-      const double off = k * h.spacing - (-cx * dy + cy * dx);
-      const double px = cx - off * dy;
-      const double py = cy + off * dx;
-      double ax, ay, bx, by;
-      map_.Apply(px - dx * reach, py - dy * reach, ax, ay);
-      map_.Apply(px + dx * reach, py + dy * reach, bx, by);
-      StrokeSegment(hatch_, ax, ay, bx, by, width, clip);
-    }
-    if (h.angle2 == h.angle1) break;
+  double x0, y0, x1, y1;
+  BoxOf(area.points, x0, y0, x1, y1);
+  // A spacing around the box: a line just outside it may still reach its edge pixels.
+  for (const HatchLine& line : HatchLinesOver(h, x0, y0, x1, y1, h.spacing)) {
+    double ax, ay, bx, by;
+    map_.Apply(line.x0, line.y0, ax, ay);
+    map_.Apply(line.x1, line.y1, bx, by);
+    StrokeSegment(hatch_, ax, ay, bx, by, width, clip);
   }
 }
 

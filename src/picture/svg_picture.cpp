@@ -196,16 +196,8 @@ void WriteLabels(std::string& out, const std::vector<DrawnLabel>& labels) {
 }
 
 size_t SizeGuess(const ChartPicture& picture) {
-  size_t points = 0;
-  for (const auto& item : picture.items) {
-    if (const auto* runs = std::get_if<LineRuns>(&item))
-      points += runs->points.size();
-    else
-      points += std::get<FilledArea>(item).points.size() * 2;
-  }
-  size_t cells = 0;
-  for (const DrawnLabel& label : picture.labels) cells += label.text.size();
-  return 4096 + points * 11 + picture.items.size() * 48 + picture.labels.size() * 400 + cells * 44;
+  const PictureCounts n = CountsOf(picture);
+  return 4096 + n.points * 11 + n.items * 48 + n.labels * 400 + n.cells * 44;
 }
 
 }  // namespace
