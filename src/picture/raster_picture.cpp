@@ -116,8 +116,10 @@ void RasterPicture::ForEachStroke(const DrawnLabel& label, Each&& each) const {
     // Each glyph at a whole pixel, as a font's glyphs are set.
     const double u = static_cast<double>(i) * label.cellWidth;
     const double v = kBaselineInCell * label.cellHeight;
+    double x, y;
+    f.At(u, v, x, y);
     Point o;
-    map_.Apply(f.originX + u * f.alongX + v * f.upX, f.originY + u * f.alongY + v * f.upY, o.x, o.y);
+    map_.Apply(x, y, o.x, o.y);
     const double shiftX = std::floor(o.x + 0.5) - o.x;
     const double shiftY = std::floor(o.y + 0.5) - o.y;
     for (const GlyphSegment& g : glyph) {
@@ -125,8 +127,10 @@ void RasterPicture::ForEachStroke(const DrawnLabel& label, Each&& each) const {
       CellPoint(i, g.gx0, g.gy0, label.cellWidth, label.cellHeight, u0, v0);
       CellPoint(i, g.gx1, g.gy1, label.cellWidth, label.cellHeight, u1, v1);
       Point a, b;
-      map_.Apply(f.originX + u0 * f.alongX + v0 * f.upX, f.originY + u0 * f.alongY + v0 * f.upY, a.x, a.y);
-      map_.Apply(f.originX + u1 * f.alongX + v1 * f.upX, f.originY + u1 * f.alongY + v1 * f.upY, b.x, b.y);
+      f.At(u0, v0, x, y);
+      map_.Apply(x, y, a.x, a.y);
+      f.At(u1, v1, x, y);
+      map_.Apply(x, y, b.x, b.y);
       a.x += shiftX;
       a.y += shiftY;
       b.x += shiftX;

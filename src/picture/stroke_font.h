@@ -40,6 +40,12 @@ struct LabelFrame {
   double alongY;
   double upX;
   double upY;
+
+  // The chart point (x, y) of the label's point (u, v).
+  void At(double u, double v, double& x, double& y) const {
+    x = originX + u * alongX + v * upX;
+    y = originY + u * alongY + v * upY;
+  }
 };
 
 // A label of `length` characters in cells of `cellWidth` x `cellHeight` chart units at (x, y):
