@@ -3,9 +3,11 @@
 // combined by the greatest coverage, so that strokes of one run that overlap (a line drawn back
 // over itself, the joints of a polyline) are no darker than one stroke. Each row keeps which
 // blocks of 8 pixels were touched, so that painting and clearing go over those only: a run of
-// lines across the whole picture touches a few blocks of each row.
+// lines across the whole picture touches a few blocks of each row, a label's rows runs of them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace picpress {
@@ -21,11 +23,13 @@ struct PixelRect {
 class CoverageMask {
  public:
   static constexpr int kBlock = 8;
+  // Bytes a row's writer may read and write back unchanged past the row's last pixel.
+  static constexpr int kSlack = 8;
 
   CoverageMask(int width, int maxRows)
       : width_(width),
         words_((width + kBlock * 64 - 1) / (kBlock * 64)),
-        cover_(static_cast<size_t>(words_) * 64 * kBlock * maxRows),
+        cover_(static_cast<size_t>(words_) * 64 * kBlock * maxRows + kSlack),
         touched_(static_cast<size_t>(words_) * maxRows) {}
 
   // The band of rows [top, top + rows) the mask stands for from now on; it must be clear.
@@ -40,30 +44,44 @@ class CoverageMask {
   // Row y has coverage in [x0, x1) (x1 > x0).
   void Touch(int y, int x0, int x1) {
     uint64_t* words = &touched_[static_cast<size_t>(y - top_) * words_];
-    for (int b = x0 / kBlock; b <= (x1 - 1) / kBlock; ++b) words[b / 64] |= uint64_t{1} << (b % 64);
+    const int first = x0 / kBlock;
+    const int last = (x1 - 1) / kBlock;
+    for (int w = first / 64; w <= last / 64; ++w) {
+      const int from = std::max(first - w * 64, 0);
+      const int to = std::min(last - w * 64, 63);
+      const uint64_t upTo = to == 63 ? ~uint64_t{0} : (uint64_t{1} << (to + 1)) - 1;
+      words[w] |= upTo & ~((uint64_t{1} << from) - 1);
+    }
   }
-  // Calls each(x0, x1) for the touched blocks of row y, and forgets them: the caller zeroes
-  // their pixels.
+  // Calls each(x0, x1) for each run of touched blocks of row y, and forgets them: the caller
+  // zeroes their pixels.
   template <typename Each>
-  void TakeBlocks(int y, Each&& each) {
+  void TakeRuns(int y, Each&& each) {
     uint64_t* words = &touched_[static_cast<size_t>(y - top_) * words_];
+    int from = -1;  // the open run's first block
+    int next = -1;  // the block after it
     for (int w = 0; w < words_; ++w) {
       uint64_t bits = words[w];
       words[w] = 0;
       while (bits != 0) {
         const int b = w * 64 + __builtin_ctzll(bits);
-        bits &= bits - 1;
-        const int x0 = b * kBlock;
-        each(x0, x0 + kBlock < width_ ? x0 + kBlock : width_);
+        // The run of set bits from b on, at once.
+        const uint64_t rest = ~(bits >> (b % 64));
+        const int n = rest == 0 ? 64 - b % 64 : __builtin_ctzll(rest);
+        bits = n + b % 64 >= 64 ? 0 : bits & ~((uint64_t{1} << (n + b % 64)) - 1);
+        if (b != next) {
+          if (from >= 0) each(from * kBlock, std::min(next * kBlock, width_));
+          from = b;
+        }
+        next = b + n;
       }
     }
+    if (from >= 0) each(from * kBlock, std::min(next * kBlock, width_));
   }
   void Clear() {
     for (int y = top_; y < top_ + rows_; ++y) {
       uint8_t* row = Row(y);
-      TakeBlocks(y, [row](int x0, int x1) {
-        for (int x = x0; x < x1; ++x) row[x] = 0;
-      });
+      TakeRuns(y, [row](int x0, int x1) { std::memset(row + x0, 0, static_cast<size_t>(x1 - x0)); });
     }
   }
 

@@ -33,7 +33,8 @@ RasterPicture::RasterPicture(const ChartPicture& picture, const Layout& layout, 
       scale_(ScaleOf(layout.chartToDevice)),
       strokes_(width_, bandRows),
       hatch_(width_, bandRows),
-      area_(width_, bandRows) {
+      area_(width_, bandRows),
+      alpha_(static_cast<size_t>(width_) + 1) {
   const Point a = Device(RawPoint{0, 0});
   Point b;
   map_.Apply(kFrameWidth, kFrameHeight, b.x, b.y);
@@ -235,27 +236,27 @@ void RasterPicture::DrawArea(PixelBand& band, const FilledArea& area) {
                       std::clamp(static_cast<int>(std::floor(top)), band.top(), band.top() + band.rows()),
                       std::clamp(static_cast<int>(std::ceil(right)) + 1, 0, width_ + 1),
                       std::clamp(static_cast<int>(std::ceil(bottom)), band.top(), band.top() + band.rows())};
+  // The pixels of the box's rows the area covers: Resolve's columns less the one past the
+  // picture.
+  const int across = std::max(0, std::min(box.x1, width_) - box.x0);
   const Ink black = band.InkOf(kPalette[kBlack]);
   const Hatch& hatch = kHatches[static_cast<size_t>(area.colour)];
   if (!mono_ || hatch.kind == Hatch::Kind::Solid) {
     const Ink ink = mono_ ? black : band.InkOf(kPalette[static_cast<size_t>(area.colour)]);
     for (int y = box.y0; y < box.y1; ++y) {
-      uint8_t* row = band.Row(y);
-      area_.Resolve(y, box.x0, box.x1, [&](int x, float c) {
-        const auto alpha = static_cast<unsigned>(c * 255 + 0.5f);
-        if (alpha != 0) band.Blend(row, x, alpha, ink);
-      });
+      area_.Resolve(y, box.x0, box.x1,
+                    [&](int x, float c) { alpha_[x] = static_cast<uint8_t>(c * 255 + 0.5f); });
+      band.BlendPixels(y, box.x0, across, &alpha_[box.x0], ink);
     }
   } else {
     // The hatch's strokes within the area's box, laid on through the area's coverage.
     DrawHatch(area, box);
     for (int y = box.y0; y < box.y1; ++y) {
-      uint8_t* row = band.Row(y);
       const uint8_t* lines = hatch_.Row(y);
       area_.Resolve(y, box.x0, box.x1, [&](int x, float c) {
-        const auto alpha = static_cast<unsigned>(c * static_cast<float>(lines[x]) + 0.5f);
-        if (alpha != 0) band.Blend(row, x, alpha, black);
+        alpha_[x] = static_cast<uint8_t>(c * static_cast<float>(lines[x]) + 0.5f);
       });
+      band.BlendPixels(y, box.x0, across, &alpha_[box.x0], black);
     }
     hatch_.Clear();
   }

@@ -69,6 +69,7 @@ class RasterPicture {
   CoverageMask strokes_;
   CoverageMask hatch_;
   AreaCoverage area_;
+  std::vector<uint8_t> alpha_;  // an area's coverage of a row
 };
 
 }  // namespace picpress

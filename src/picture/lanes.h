@@ -1,0 +1,86 @@
+#pragma once
+// Four floats at once, for the rasteriser's loops over a row's pixels: SSE2 on x86-64 (every
+// amd64 processor has it), the same arithmetic a lane at a time elsewhere. The operators + - *
+// / are the compiler's own on these types.
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace picpress::lanes {
+
+#if defined(__SSE2__)
+using F4 = __m128;
+inline F4 Splat(float v) {
+  return _mm_set1_ps(v);
+}
+inline F4 Min(F4 a, F4 b) {
+  return _mm_min_ps(a, b);
+}
+inline F4 Max(F4 a, F4 b) {
+  return _mm_max_ps(a, b);
+}
+inline F4 Sqrt(F4 a) {
+  return _mm_sqrt_ps(a);
+}
+// a where keep's lane is a < b, else 0.
+inline F4 WhereLess(F4 a, F4 b, F4 keep) {
+  return _mm_and_ps(_mm_cmplt_ps(a, b), keep);
+}
+// a where b's lane is greater than limit, else c.
+inline F4 WhereGreater(F4 b, F4 limit, F4 a, F4 c) {
+  const F4 m = _mm_cmpgt_ps(b, limit);
+  return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, c));
+}
+// Eight bytes (each lane's value truncated, 0 to 255) laid over bytes[0, 8) by the greater.
+inline void MaxInto(uint8_t* bytes, F4 low, F4 high) {
+  const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(low), _mm_cvttps_epi32(high));
+  const __m128i eight = _mm_packus_epi16(words, words);
+  const __m128i was = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes), _mm_max_epu8(eight, was));
+}
+#else
+using F4 = float __attribute__((vector_size(16)));
+inline F4 Splat(float v) {
+  return F4{v, v, v, v};
+}
+template <typename Op>
+inline F4 Each(F4 a, F4 b, Op op) {
+  F4 r;
+  for (int k = 0; k < 4; ++k) r[k] = op(a[k], b[k]);
+  return r;
+}
+inline F4 Min(F4 a, F4 b) {
+  return Each(a, b, [](float x, float y) { return x < y ? x : y; });
+}
+inline F4 Max(F4 a, F4 b) {
+  return Each(a, b, [](float x, float y) { return x > y ? x : y; });
+}
+inline F4 Sqrt(F4 a) {
+  return Each(a, a, [](float x, float) { return __builtin_sqrtf(x); });
+}
+inline F4 WhereLess(F4 a, F4 b, F4 keep) {
+  F4 r;
+  for (int k = 0; k < 4; ++k) r[k] = a[k] < b[k] ? keep[k] : 0.0f;
+  return r;
+}
+inline F4 WhereGreater(F4 b, F4 limit, F4 a, F4 c) {
+  F4 r;
+  for (int k = 0; k < 4; ++k) r[k] = b[k] > limit[k] ? a[k] : c[k];
+  return r;
+}
+inline void MaxInto(uint8_t* bytes, F4 low, F4 high) {
+  for (int k = 0; k < 8; ++k) {
+    const auto v = static_cast<uint8_t>(static_cast<int>(k < 4 ? low[k] : high[k - 4]));
+    if (v > bytes[k]) bytes[k] = v;
+  }
+}
+#endif
+
+inline F4 Within(F4 v, float low, float high) {
+  return Min(Max(v, Splat(low)), Splat(high));
+}
+
+}  // namespace picpress::lanes
