@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace picpress {
 namespace {
 
@@ -16,22 +20,74 @@ double Inside(double at, double lo, double hi) {
   return std::clamp(std::min(at + 1, hi) - std::max(at, lo), 0.0, 1.0);
 }
 
+// Eight pixels' 16-bit lanes: the compiler's vector type, one SSE2 register on x86-64.
+using Bytes8 = uint8_t __attribute__((vector_size(8)));
+using Words8 = uint16_t __attribute__((vector_size(16)));
+
+inline Words8 Load8(const uint8_t* p) {
+#if defined(__SSE2__)
+  // The compiler widens a vector of bytes a lane at a time; unpacking with zeros is one step.
+  const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  return reinterpret_cast<Words8>(_mm_unpacklo_epi8(b, _mm_setzero_si128()));
+#else
+  Bytes8 b;
+  std::memcpy(&b, p, sizeof b);
+  return __builtin_convertvector(b, Words8);
+#endif
+}
+
+// Each lane is 0 to 255.
+inline void Store8(uint8_t* p, Words8 w) {
+#if defined(__SSE2__)
+  const __m128i v = reinterpret_cast<__m128i>(w);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+#else
+  const Bytes8 b = __builtin_convertvector(w, Bytes8);
+  std::memcpy(p, &b, sizeof b);
+#endif
+}
+
+// v / 255 rounded, as (v + 1 + v / 256) / 256 with v holding the half: all in 16 bits.
+inline uint8_t Over(uint8_t byte, uint8_t alpha, uint8_t ink) {
+  const auto v = static_cast<uint16_t>(byte * (255 - alpha) + ink * alpha + 128);
+  return static_cast<uint8_t>(static_cast<uint16_t>(v + 1 + (v >> 8)) >> 8);
+}
+
+inline Words8 Over8(Words8 bytes, Words8 alpha, Words8 inkTimesAlpha) {
+  const Words8 v = bytes * (255 - alpha) + inkTimesAlpha + 128;
+  return (v + 1 + (v >> 8)) >> 8;
+}
+
 }  // namespace
 
 void BlendRun(uint8_t* __restrict bytes, const uint8_t* __restrict alpha, int n, uint8_t ink) {
-  // v / 255 rounded, as (v + 1 + v / 256) / 256 with v holding the half: all in 16 bits, so
-  // that a vector instruction takes eight or sixteen bytes at once.
-  for (int i = 0; i < n; ++i) {
-    const auto a = static_cast<uint16_t>(alpha[i]);
-    const auto v = static_cast<uint16_t>(bytes[i] * (255 - a) + ink * a + 128);
-    bytes[i] = static_cast<uint8_t>(static_cast<uint16_t>(v + 1 + (v >> 8)) >> 8);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const Words8 a = Load8(alpha + i);
+    Store8(bytes + i, Over8(Load8(bytes + i), a, a * ink));
+  }
+  for (; i < n; ++i) bytes[i] = Over(bytes[i], alpha[i], ink);
+}
+
+namespace {
+
+// The ink over n pixels of each of the planes by their alphas, eight at a time: n is a
+// multiple of 8, the planes and alphas readable and writable that far (an alpha of 0 writes
+// a byte back as it was).
+void BlendEights(uint8_t* const* planes, int channels, const uint8_t* alpha, int n, const Ink& ink) {
+  for (int i = 0; i < n; i += 8) {
+    const Words8 a = Load8(alpha + i);
+    for (int c = 0; c < channels; ++c)
+      Store8(planes[c] + i, Over8(Load8(planes[c] + i), a, a * ink.value[c]));
   }
 }
+
+}  // namespace
 
 PixelBand::PixelBand(int width, int maxRows, bool grey)
     : width_(width),
       channels_(grey ? 1 : 3),
-      planes_(static_cast<size_t>(width) * channels_ * maxRows),
+      planes_(static_cast<size_t>(width) * channels_ * maxRows + CoverageMask::kSlack),
       packed_(static_cast<size_t>(width) * channels_) {}
 
 void PixelBand::Place(int top, int rows) {
@@ -70,8 +126,13 @@ void PixelBand::Paint(CoverageMask& mask, const Ink& ink) {
   for (int y = top_; y < top_ + rows_; ++y) {
     uint8_t* cover = mask.Row(y);
     mask.TakeRuns(y, [&](int x0, int x1) {
-      BlendPixels(y, x0, x1 - x0, cover + x0, ink);
-      std::memset(cover + x0, 0, static_cast<size_t>(x1 - x0));
+      // Runs are whole blocks of 8 but at the row's end, where the mask's and the planes'
+      // slack take the rest.
+      const int n = (x1 - x0 + 7) & ~7;
+      uint8_t* at[3];
+      for (int c = 0; c < channels_; ++c) at[c] = Plane(y, c) + x0;
+      BlendEights(at, channels_, cover + x0, n, ink);
+      std::memset(cover + x0, 0, static_cast<size_t>(n));
     });
   }
 }
