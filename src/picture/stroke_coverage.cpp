@@ -30,8 +30,9 @@ inline void LayRow(uint8_t* row, int x0, int x1, Coverage&& coverage) {
   const F4 n = Splat(static_cast<float>(x1 - x0));
   for (int x = x0; x < x1; x += 8) {
     const F4 i = Splat(static_cast<float>(x - x0)) + first;
-    lanes::MaxInto(row + x, lanes::WhereLess(i, n, coverage(i)),
-                   lanes::WhereLess(i + four, n, coverage(i + four)));
+    // A thin stroke's rows are mostly four pixels or fewer: the second four are not worked out.
+    const F4 high = x + 4 < x1 ? lanes::WhereLess(i + four, n, coverage(i + four)) : Splat(0);
+    lanes::MaxInto(row + x, lanes::WhereLess(i, n, coverage(i)), high);
   }
 }
 
@@ -137,6 +138,8 @@ void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, d
   const double side =
       length > 0 ? Length(pen.xx * -dy + pen.yx * dx, pen.xy * -dy + pen.yy * dx) / length + 0.5 : reach;
   const bool slanted = dy > 1e-9 * length;
+  const double dxdy = slanted ? dx / dy : 0;
+  const double across = slanted ? side * length / dy : 0;
   const F4 fxx = Splat(static_cast<float>(ixx)), fxy = Splat(static_cast<float>(ixy));
   const F4 fyx = Splat(static_cast<float>(iyx)), fyy = Splat(static_cast<float>(iyy));
   const F4 fsx = Splat(static_cast<float>(sx)), fsy = Splat(static_cast<float>(sy));
@@ -147,8 +150,7 @@ void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, d
     double xl = left;
     double xr = right;
     if (slanted) {
-      const double xc = ax + (py - ay) * dx / dy;
-      const double across = side * length / dy;
+      const double xc = ax + (py - ay) * dxdy;
       xl = std::max(xl, xc - across);
       xr = std::min(xr, xc + across);
     }
