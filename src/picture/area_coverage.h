@@ -44,6 +44,9 @@ class AreaCoverage {
     }
     for (; x < std::min(x1 + 2, stride_); ++x) cells[x] = 0;
   }
+  // The same as Resolve with alpha[x - x0] the coverage in 255ths, rounded; four pixels at a
+  // time, which a large area's rows are worth.
+  void ResolveAlpha(int y, int x0, int x1, uint8_t* alpha);
 
  private:
   void AddInside(double x0, double y0, double x1, double y1);

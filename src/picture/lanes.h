@@ -41,6 +41,27 @@ inline void MaxInto(uint8_t* bytes, F4 low, F4 high) {
   const __m128i was = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes), _mm_max_epu8(eight, was));
 }
+// Each lane the sum of it and the lanes before it.
+inline F4 RunningSum(F4 a) {
+  a = _mm_add_ps(a, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(a), 4)));
+  return _mm_add_ps(a, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(a), 8)));
+}
+// The last lane in every lane.
+inline F4 Last(F4 a) {
+  return _mm_shuffle_ps(a, a, 0xFF);
+}
+inline float First(F4 a) {
+  return _mm_cvtss_f32(a);
+}
+inline F4 Abs(F4 a) {
+  return _mm_andnot_ps(_mm_set1_ps(-0.0f), a);
+}
+// Four bytes, each lane's value (0 to 255) truncated.
+inline void StoreBytes(uint8_t* bytes, F4 a) {
+  const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_setzero_si128());
+  const int four = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+  std::memcpy(bytes, &four, 4);
+}
 #else
 using F4 = float __attribute__((vector_size(16)));
 inline F4 Splat(float v) {
@@ -76,6 +97,23 @@ inline void MaxInto(uint8_t* bytes, F4 low, F4 high) {
     const auto v = static_cast<uint8_t>(static_cast<int>(k < 4 ? low[k] : high[k - 4]));
     if (v > bytes[k]) bytes[k] = v;
   }
+}
+inline F4 RunningSum(F4 a) {
+  // Summed as the SSE2 shifts sum, so that every processor gives the same bytes.
+  const F4 b = a + F4{0, a[0], a[1], a[2]};
+  return b + F4{0, 0, b[0], b[1]};
+}
+inline F4 Last(F4 a) {
+  return Splat(a[3]);
+}
+inline float First(F4 a) {
+  return a[0];
+}
+inline F4 Abs(F4 a) {
+  return Each(a, a, [](float x, float) { return __builtin_fabsf(x); });
+}
+inline void StoreBytes(uint8_t* bytes, F4 a) {
+  for (int k = 0; k < 4; ++k) bytes[k] = static_cast<uint8_t>(static_cast<int>(a[k]));
 }
 #endif
 

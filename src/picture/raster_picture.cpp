@@ -244,8 +244,7 @@ void RasterPicture::DrawArea(PixelBand& band, const FilledArea& area) {
   if (!mono_ || hatch.kind == Hatch::Kind::Solid) {
     const Ink ink = mono_ ? black : band.InkOf(kPalette[static_cast<size_t>(area.colour)]);
     for (int y = box.y0; y < box.y1; ++y) {
-      area_.Resolve(y, box.x0, box.x1,
-                    [&](int x, float c) { alpha_[x] = static_cast<uint8_t>(c * 255 + 0.5f); });
+      area_.ResolveAlpha(y, box.x0, box.x1, &alpha_[box.x0]);
       band.BlendPixels(y, box.x0, across, &alpha_[box.x0], ink);
     }
   } else {
