@@ -156,15 +156,28 @@ void RasterPicture::ForEachStroke(const DrawnLabel& label, Each&& each) const {
 }
 
 void RasterPicture::AddLabelPiece(uint32_t item, const DrawnLabel& label) {
+  const auto first = static_cast<uint32_t>(labelStrokes_.size());
   double top = 1e300;
   double bottom = -1e300;
-  ForEachStroke(label, [&](Point a, Point b, double, const Pen*) {
-    top = std::min({top, a.y, b.y});
-    bottom = std::max({bottom, a.y, b.y});
-  });
-  if (top > bottom) return;
+  bool thin = true;
+  Pen shape{};
   const double reach = label.weight * scale_ + 2;
-  AddPiece(item, 0, 0, top - reach, bottom + reach);
+  ForEachStroke(label, [&](Point a, Point b, double width, const Pen* nib) {
+    if (nib != nullptr) {
+      shape = *nib;
+      thin = false;
+    }
+    const double low = std::min(a.y, b.y);
+    const double high = std::max(a.y, b.y);
+    labelStrokes_.push_back(
+        LabelStroke{a, b, width, static_cast<float>(low - reach), static_cast<float>(high + reach)});
+    top = std::min(top, low);
+    bottom = std::max(bottom, high);
+  });
+  nibs_.push_back(shape);
+  thin_.push_back(thin);
+  if (top > bottom) return;
+  AddPiece(item, first, static_cast<uint32_t>(labelStrokes_.size()), top - reach, bottom + reach);
 }
 
 void RasterPicture::DrawBand(PixelBand& band) {
@@ -188,7 +201,7 @@ void RasterPicture::DrawBand(PixelBand& band) {
       const DrawnLabel& label = picture_.labels[piece.item - labelsFrom];
       openInk = band.InkOf(kPalette[static_cast<size_t>(label.colour)]);
       open = piece.item;
-      DrawLabel(label);
+      DrawLabel(piece);
     } else if (const auto* runs = std::get_if<LineRuns>(&picture_.items[piece.item])) {
       openInk = band.InkOf(kPalette[static_cast<size_t>(runs->colour)]);
       open = piece.item;
@@ -287,14 +300,22 @@ void RasterPicture::DrawHatch(const FilledArea& area, const PixelRect& box) {
   }
 }
 
-void RasterPicture::DrawLabel(const DrawnLabel& label) {
+void RasterPicture::DrawLabel(const Piece& piece) {
   const PixelRect all{0, 0, width_, height_};
-  ForEachStroke(label, [&](Point a, Point b, double pen, const Pen* nib) {
-    if (nib != nullptr)
-      StrokeSegmentWithPen(strokes_, a.x, a.y, b.x, b.y, *nib, all);
+  const PixelRect band = strokes_.Band();
+  const auto top = static_cast<float>(band.y0);
+  const auto bottom = static_cast<float>(band.y1);
+  const size_t label = piece.item - picture_.items.size();
+  const Pen& nib = nibs_[label];
+  const bool thin = thin_[label];
+  for (uint32_t k = piece.first; k < piece.last; ++k) {
+    const LabelStroke& s = labelStrokes_[k];
+    if (s.bottom < top || s.top >= bottom) continue;
+    if (!thin)
+      StrokeSegmentWithPen(strokes_, s.a.x, s.a.y, s.b.x, s.b.y, nib, all);
     else
-      StrokeSegment(strokes_, a.x, a.y, b.x, b.y, pen, all);
-  });
+      StrokeSegment(strokes_, s.a.x, s.a.y, s.b.x, s.b.y, s.width, all);
+  }
 }
 
 }  // namespace picpress

@@ -11,6 +11,7 @@
 #include "picture/coverage_mask.h"
 #include "picture/layout.h"
 #include "picture/pixel_band.h"
+#include "picture/stroke_coverage.h"
 #include "picture/stroke_font.h"
 
 namespace picpress {
@@ -38,6 +39,15 @@ class RasterPicture {
     double x;
     double y;
   };
+  // A label's glyph stroke, worked out once for all the bands it reaches: drawn with the
+  // label's nib, or when there is none as a round stroke of `width`.
+  struct LabelStroke {
+    Point a;
+    Point b;
+    double width;
+    float top;  // the rows it reaches, in pixels
+    float bottom;
+  };
 
   Point Device(RawPoint p) const;
   void AddPiece(uint32_t item, uint32_t first, uint32_t last, double top, double bottom);
@@ -48,7 +58,7 @@ class RasterPicture {
   void DrawLines(const LineRuns& runs, const Piece& piece);
   void DrawArea(PixelBand& band, const FilledArea& area);
   void DrawHatch(const FilledArea& area, const PixelRect& box);
-  void DrawLabel(const DrawnLabel& label);
+  void DrawLabel(const Piece& piece);
   // The label's glyph strokes in pixels: each(a, b, width, nib), the nib the stretched pen to
   // draw it with, or none when it is thinner than that can draw (a round stroke of `width`).
   template <typename Each>
@@ -65,7 +75,10 @@ class RasterPicture {
   Point frameLow_;    // the frame's corners in pixels
   Point frameHigh_;
   std::vector<Piece> pieces_;
-  std::vector<Point> corners_;  // an area's, in pixels
+  std::vector<LabelStroke> labelStrokes_;  // a label piece's are [first, last)
+  std::vector<Pen> nibs_;                  // each label's, by its index past the items
+  std::vector<bool> thin_;                 // each label's: drawn without its nib
+  std::vector<Point> corners_;             // an area's, in pixels
   CoverageMask strokes_;
   CoverageMask hatch_;
   AreaCoverage area_;
