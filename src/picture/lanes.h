@@ -53,6 +53,11 @@ inline F4 Last(F4 a) {
 inline float First(F4 a) {
   return _mm_cvtss_f32(a);
 }
+// Whether every lane is strictly between 0 and 1.
+inline bool AllBetween01(F4 a) {
+  return _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(a, _mm_setzero_ps()), _mm_cmplt_ps(a, _mm_set1_ps(1)))) ==
+         15;
+}
 inline F4 Abs(F4 a) {
   return _mm_andnot_ps(_mm_set1_ps(-0.0f), a);
 }
@@ -108,6 +113,11 @@ inline F4 Last(F4 a) {
 }
 inline float First(F4 a) {
   return a[0];
+}
+inline bool AllBetween01(F4 a) {
+  for (int k = 0; k < 4; ++k)
+    if (!(a[k] > 0 && a[k] < 1)) return false;
+  return true;
 }
 inline F4 Abs(F4 a) {
   return Each(a, a, [](float x, float) { return __builtin_fabsf(x); });

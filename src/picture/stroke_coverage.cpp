@@ -71,6 +71,9 @@ void StrokeSegment(CoverageMask& mask, double ax, double ay, double bx, double b
   const F4 freach = Splat(static_cast<float>(reach));
   const F4 full = Splat(static_cast<float>(255.0 * std::min(width, 1.0)));
   const F4 rounding = Splat(0.5f);
+  // Beside the segment, between its ends, the distance is the one across it: linear in x.
+  const F4 acrossX = Splat(length > 0 ? static_cast<float>(dy / length) : 0.0f);
+  const double acrossY = length > 0 ? dx / length : 0;
   for (int y = top; y < bottom; ++y) {
     const double py = y + 0.5;
     // The pixel centres of the row within the stroke's reach: its slab across the row, within
@@ -89,9 +92,13 @@ void StrokeSegment(CoverageMask& mask, double ax, double ay, double bx, double b
     const F4 rx = Splat(static_cast<float>(x0 + 0.5 - ax));
     const F4 ry = Splat(static_cast<float>(py - ay));
     const F4 along = ry * fdy;
+    const F4 acrossRow = Splat(static_cast<float>(-(py - ay) * acrossY));
     LayRow(mask.Row(y), x0, x1, [&](F4 i) {
       const F4 px = rx + i;
-      const F4 t = Within((px * fdx + along) * perLength2, 0, 1);
+      const F4 beside = (px * fdx + along) * perLength2;
+      if (lanes::AllBetween01(beside))
+        return Within(freach - lanes::Abs(px * acrossX + acrossRow), 0, 1) * full + rounding;
+      const F4 t = Within(beside, 0, 1);
       const F4 ex = px - t * fdx;
       const F4 ey = ry - t * fdy;
       return Within(freach - lanes::Sqrt(ex * ex + ey * ey), 0, 1) * full + rounding;
@@ -145,6 +152,16 @@ void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, d
   const F4 fsx = Splat(static_cast<float>(sx)), fsy = Splat(static_cast<float>(sy));
   const F4 perS2 = Splat(s2 > 0 ? static_cast<float>(1 / s2) : 0.0f);
   const F4 half = Splat(0.5f), one = Splat(1), full = Splat(255), tiny = Splat(1e-12f);
+  // Beside the segment, between its ends, the offset from the spine has one direction: its
+  // length d is linear in x and the growth of the distance, |g| / d, is the same everywhere.
+  // Where that growth would leave the spine less than wholly covered, the full formula holds.
+  const double sl = std::sqrt(s2);
+  const double nx = s2 > 0 ? -sy / sl : 0, ny = s2 > 0 ? sx / sl : 0;
+  const double growth = Length(ixx * nx + iyx * ny, ixy * nx + iyy * ny);
+  const bool besideLinear = s2 > 0 && growth > 0 && 0.5 + 1 / growth >= 1;
+  const F4 spineX = Splat(static_cast<float>(ixx * nx + iyx * ny));
+  const double spineY = ixy * nx + iyy * ny;
+  const F4 perGrowth = Splat(besideLinear ? static_cast<float>(1 / growth) : 0.0f);
   for (int y = top; y < bottom; ++y) {
     const double py = y + 0.5;
     double xl = left;
@@ -161,11 +178,15 @@ void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, d
     const auto ry = static_cast<float>(py - ay);
     const F4 qxRow = Splat(static_cast<float>(ixy) * ry);
     const F4 qyRow = Splat(static_cast<float>(iyy) * ry);
+    const F4 spineRow = Splat(static_cast<float>(spineY * (py - ay)));
     LayRow(mask.Row(y), x0, x1, [&](F4 i) {
       const F4 px = rx + i;
       const F4 qx = fxx * px + qxRow;
       const F4 qy = fyx * px + qyRow;
-      const F4 t = Within((qx * fsx + qy * fsy) * perS2, 0, 1);
+      const F4 beside = (qx * fsx + qy * fsy) * perS2;
+      if (besideLinear && lanes::AllBetween01(beside))
+        return Within(half + (one - lanes::Abs(px * spineX + spineRow)) * perGrowth, 0, 1) * full + half;
+      const F4 t = Within(beside, 0, 1);
       const F4 ex = qx - t * fsx;
       const F4 ey = qy - t * fsy;
       const F4 d2 = ex * ex + ey * ey;
