@@ -58,6 +58,19 @@ inline Words8 Over8(Words8 bytes, Words8 alpha, Words8 inkTimesAlpha) {
   return (v + 1 + (v >> 8)) >> 8;
 }
 
+// The planes' pixels as RGB. The compiler makes a byte shuffle of it where the processor has
+// one (SSSE3, AVX2), chosen when the program starts; every version writes the same bytes.
+__attribute__((target_clones("avx2", "ssse3", "default"))) void Interleave(const uint8_t* __restrict r,
+                                                                           const uint8_t* __restrict g,
+                                                                           const uint8_t* __restrict b,
+                                                                           uint8_t* __restrict out, int n) {
+  for (int x = 0; x < n; ++x) {
+    out[3 * x] = r[x];
+    out[3 * x + 1] = g[x];
+    out[3 * x + 2] = b[x];
+  }
+}
+
 }  // namespace
 
 void BlendRun(uint8_t* __restrict bytes, const uint8_t* __restrict alpha, int n, uint8_t ink) {
@@ -101,13 +114,8 @@ const uint8_t* PixelBand::Row(int y) {
   const uint8_t* r = Plane(y, 0);
   const uint8_t* g = Plane(y, 1);
   const uint8_t* b = Plane(y, 2);
-  uint8_t* out = packed_.data();
-  for (int x = 0; x < width_; ++x) {
-    out[3 * x] = r[x];
-    out[3 * x + 1] = g[x];
-    out[3 * x + 2] = b[x];
-  }
-  return out;
+  Interleave(r, g, b, packed_.data(), width_);
+  return packed_.data();
 }
 
 Ink PixelBand::InkOf(const Rgb& colour) const {
