@@ -75,7 +75,7 @@ deb=$(ls "$package_build"/picpress_"$version"_*.deb)
 info=$(dpkg-deb --info "$deb")
 depends=$(sed -n 's/^ Depends: //p' <<<"$info")
 [ -n "$depends" ] || fail "$deb lists no dependencies"
-for library in libc6 libstdc++6 libncursesw6 libpng16-16 libcairo2 libpaper1 libcups2; do
+for library in libc6 libstdc++6 libncursesw6 libpng16-16 libisal2 libcairo2 libpaper1 libcups2; do
   grep -q "\b$library\b" <<<"$depends" || fail "$deb does not depend on $library: $depends"
 done
 contents=$(dpkg-deb --contents "$deb")

@@ -5,11 +5,12 @@
 set -euo pipefail
 
 # libcairo2-dev and pkg-config: picpress-preview writes PDF pages through cairo, and libpaper-dev
-# gives it the system's paper; poppler-utils:
+# gives it the system's paper; libisal-dev: picpress convert deflates a PNG's rows with ISA-L,
+# as small as zlib's quickest in a quarter of the time; poppler-utils:
 # the tests read those PDFs back with pdftoppm. dpkg-dev and file: CPack's Debian package works
 # out its dependencies with dpkg-shlibdeps, and finds the programs to ask about with file.
 packages=(cmake g++ make clang-format pkg-config libncurses-dev libgtest-dev libbenchmark-dev libpng-dev
-  libcairo2-dev libpaper-dev poppler-utils tmux dpkg-dev file)
+  libisal-dev libcairo2-dev libpaper-dev poppler-utils tmux dpkg-dev file)
 # libcups2-dev: a printer port may be a CUPS queue; cups-daemon, cups-client and cups (its socket
 # backend): the tests run a scheduler of their own. Without recommends, which would bring avahi,
 # colord and systemd upgrades along. cups-filters and ghostscript: the CUPS filter's PDF route
