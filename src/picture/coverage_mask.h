@@ -41,17 +41,21 @@ class CoverageMask {
   PixelRect Band() const { return PixelRect{0, top_, width_, top_ + rows_}; }
 
   uint8_t* Row(int y) { return &cover_[static_cast<size_t>(y - top_) * words_ * 64 * kBlock]; }
-  // Row y has coverage in [x0, x1) (x1 > x0).
+  // Row y has coverage in [x0, x1) (0 <= x0 < x1). A stroke's row mostly lies within one word
+  // of blocks: that is one OR.
   void Touch(int y, int x0, int x1) {
     uint64_t* words = &touched_[static_cast<size_t>(y - top_) * words_];
-    const int first = x0 / kBlock;
-    const int last = (x1 - 1) / kBlock;
-    for (int w = first / 64; w <= last / 64; ++w) {
-      const int from = std::max(first - w * 64, 0);
-      const int to = std::min(last - w * 64, 63);
-      const uint64_t upTo = to == 63 ? ~uint64_t{0} : (uint64_t{1} << (to + 1)) - 1;
-      words[w] |= upTo & ~((uint64_t{1} << from) - 1);
+    const unsigned first = static_cast<unsigned>(x0) / kBlock;
+    const unsigned last = static_cast<unsigned>(x1 - 1) / kBlock;
+    const uint64_t from = ~uint64_t{0} << (first % 64);
+    const uint64_t upTo = ~uint64_t{0} >> (63 - last % 64);
+    if (first / 64 == last / 64) {
+      words[first / 64] |= from & upTo;
+      return;
     }
+    words[first / 64] |= from;
+    for (unsigned w = first / 64 + 1; w < last / 64; ++w) words[w] = ~uint64_t{0};
+    words[last / 64] |= upTo;
   }
   // Calls each(x0, x1) for each run of touched blocks of row y, and forgets them: the caller
   // zeroes their pixels.

@@ -16,6 +16,17 @@ inline double Length(double x, double y) {
   return std::sqrt(x * x + y * y);
 }
 
+// floor and ceil to an int by one conversion: std::floor with SSE2 alone is a dozen dependent
+// steps, and a stroke takes two a row. (Within 2^-28 or so of a whole number the result may be
+// that number, which moves a row's span by a pixel whose coverage is 0.)
+constexpr int kIntOffset = 1 << 24;
+inline int FloorToInt(double v) {
+  return static_cast<int>(std::clamp(v, -0.5 * kIntOffset, 0.5 * kIntOffset) + kIntOffset) - kIntOffset;
+}
+inline int CeilToInt(double v) {
+  return -FloorToInt(-v);
+}
+
 using lanes::F4;
 using lanes::Splat;
 using lanes::Within;
@@ -85,8 +96,8 @@ void StrokeSegment(CoverageMask& mask, double ax, double ay, double bx, double b
       xl = std::max(xl, xc - slab);
       xr = std::min(xr, xc + slab);
     }
-    const int x0 = std::max(left, static_cast<int>(std::ceil(xl - 0.5)));
-    const int x1 = std::min(right, static_cast<int>(std::floor(xr - 0.5)) + 1);
+    const int x0 = std::max(left, CeilToInt(xl - 0.5));
+    const int x1 = std::min(right, FloorToInt(xr - 0.5) + 1);
     if (x0 >= x1) continue;
     // The distance from the segment of each pixel's centre, (rx + i, ry) from its start.
     const F4 rx = Splat(static_cast<float>(x0 + 0.5 - ax));
@@ -171,8 +182,8 @@ void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, d
       xl = std::max(xl, xc - across);
       xr = std::min(xr, xc + across);
     }
-    const int x0 = std::max(left, static_cast<int>(std::ceil(xl - 0.5)));
-    const int x1 = std::min(right, static_cast<int>(std::floor(xr - 0.5)) + 1);
+    const int x0 = std::max(left, CeilToInt(xl - 0.5));
+    const int x1 = std::min(right, FloorToInt(xr - 0.5) + 1);
     if (x0 >= x1) continue;
     const F4 rx = Splat(static_cast<float>(x0 + 0.5 - ax));
     const auto ry = static_cast<float>(py - ay);
