@@ -84,13 +84,19 @@ void BlendRun(uint8_t* __restrict bytes, const uint8_t* __restrict alpha, int n,
 
 namespace {
 
-// The ink over n pixels of each of the planes by their alphas, eight at a time: n is a
-// multiple of 8, the planes and alphas readable and writable that far (an alpha of 0 writes
-// a byte back as it was).
-void BlendEights(uint8_t* const* planes, int channels, const uint8_t* alpha, int n, const Ink& ink) {
+// The ink over n pixels of each of the planes by their alphas, eight at a time, the alphas
+// cleared as they are taken: n is a multiple of 8, the planes and alphas readable and writable
+// that far (an alpha of 0 writes a byte back as it was).
+template <int kChannels>
+void BlendEightsAndClear(uint8_t* const* planes, uint8_t* alpha, int n, const Ink& ink) {
   for (int i = 0; i < n; i += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, alpha + i, 8);
+    // A touched block may hold no coverage where a stroke's row only passed by it.
+    if (eight == 0) continue;
     const Words8 a = Load8(alpha + i);
-    for (int c = 0; c < channels; ++c)
+    std::memset(alpha + i, 0, 8);
+    for (int c = 0; c < kChannels; ++c)
       Store8(planes[c] + i, Over8(Load8(planes[c] + i), a, a * ink.value[c]));
   }
 }
@@ -139,8 +145,10 @@ void PixelBand::Paint(CoverageMask& mask, const Ink& ink) {
       const int n = (x1 - x0 + 7) & ~7;
       uint8_t* at[3];
       for (int c = 0; c < channels_; ++c) at[c] = Plane(y, c) + x0;
-      BlendEights(at, channels_, cover + x0, n, ink);
-      std::memset(cover + x0, 0, static_cast<size_t>(n));
+      if (channels_ == 1)
+        BlendEightsAndClear<1>(at, cover + x0, n, ink);
+      else
+        BlendEightsAndClear<3>(at, cover + x0, n, ink);
     });
   }
 }
