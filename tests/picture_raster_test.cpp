@@ -264,6 +264,55 @@ std::string Area(char code, std::initializer_list<std::pair<int, int>> points) {
   return command;
 }
 
+// A colour over a byte by an alpha of 255, rounded to the nearest (255 is odd: never a tie).
+int Over(int byte, int alpha, int ink) {
+  return (2 * (byte * (255 - alpha) + ink * alpha) + 255) / 510;
+}
+
+TEST(PictureRaster, AColourIsLaidOnByItsAlphaRoundedToTheNearest) {
+  // Every byte under every alpha, in runs of 1 to 17 so that the eight-at-a-time loop and the
+  // bytes after it both see every pair.
+  for (const int ink : {0, 90, 255}) {
+    std::vector<uint8_t> bytes(256 * 256);
+    std::vector<uint8_t> alpha(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = static_cast<uint8_t>(i % 256);
+      alpha[i] = static_cast<uint8_t>(i / 256);
+    }
+    for (size_t at = 0, n = 1; at < bytes.size(); at += n, n = n % 17 + 1)
+      BlendRun(&bytes[at], &alpha[at], static_cast<int>(std::min(n, bytes.size() - at)),
+               static_cast<uint8_t>(ink));
+    for (size_t i = 0; i < bytes.size(); ++i)
+      ASSERT_EQ(bytes[i], Over(static_cast<int>(i % 256), static_cast<int>(i / 256), ink))
+          << i << " ink " << ink;
+  }
+  // Painting through a mask, in colour and grey, on a row whose width is no whole number of
+  // blocks: each pixel by its coverage, the rest left white, the mask clear afterwards.
+  for (const bool grey : {false, true}) {
+    constexpr int kWidth = 37;
+    constexpr int kRows = 3;
+    CoverageMask mask(kWidth, kRows);
+    mask.Place(0, kRows);
+    PixelBand band(kWidth, kRows, grey);
+    band.Place(0, kRows);
+    auto cover = [](int x, int y) { return x % 3 == 0 ? 0 : (x * 37 + y * 101) % 256; };
+    for (int y = 0; y < kRows; ++y) {
+      for (int x = y; x < kWidth - 2 + y; ++x) mask.Row(y)[x] = static_cast<uint8_t>(cover(x, y));
+      mask.Touch(y, y, kWidth - 2 + y);
+    }
+    const Ink ink = band.InkOf(Rgb{0.2, 0.6, 1.0});
+    band.Paint(mask, ink);
+    for (int y = 0; y < kRows; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const int a = x >= y && x < kWidth - 2 + y ? cover(x, y) : 0;
+        for (int c = 0; c < band.channels(); ++c)
+          ASSERT_EQ(band.Plane(y, c)[x], Over(255, a, ink.value[c])) << x << "," << y << " channel " << c;
+        ASSERT_EQ(mask.Row(y)[x], 0) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(PictureRaster, TheBandsLeaveNoSeam) {
   // Lines, areas of each kind, a hatch, dots and labels, each across many rows.
   const std::string chart = Move(100, 100) + Draw(3100, 2200) + Draw(200, 2000) + "\xB3" +

@@ -47,15 +47,20 @@ inline void Store8(uint8_t* p, Words8 w) {
 #endif
 }
 
-// v / 255 rounded, as (v + 1 + v / 256) / 256 with v holding the half: all in 16 bits.
+// n / 255 rounded to the nearest is (v + v / 256) / 256 with v = n + 128, all in 16 bits; and
+// that is v * 257 / 65536, the high half of one multiplication.
 inline uint8_t Over(uint8_t byte, uint8_t alpha, uint8_t ink) {
   const auto v = static_cast<uint16_t>(byte * (255 - alpha) + ink * alpha + 128);
-  return static_cast<uint8_t>(static_cast<uint16_t>(v + 1 + (v >> 8)) >> 8);
+  return static_cast<uint8_t>(static_cast<uint16_t>(v + (v >> 8)) >> 8);
 }
 
 inline Words8 Over8(Words8 bytes, Words8 alpha, Words8 inkTimesAlpha) {
   const Words8 v = bytes * (255 - alpha) + inkTimesAlpha + 128;
-  return (v + 1 + (v >> 8)) >> 8;
+#if defined(__SSE2__)
+  return reinterpret_cast<Words8>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(v), _mm_set1_epi16(257)));
+#else
+  return (v + (v >> 8)) >> 8;
+#endif
 }
 
 // The planes' pixels as RGB. The compiler makes a byte shuffle of it where the processor has
