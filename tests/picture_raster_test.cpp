@@ -42,6 +42,20 @@ std::vector<float> AreaOf(const std::vector<Vertex>& polygon, int width, int row
   return cover;
 }
 
+// The same as alpha bytes, as the picture lays an area on, the row summed four pixels at a time.
+std::vector<uint8_t> AlphaOf(const std::vector<Vertex>& polygon, int width, int rows) {
+  AreaCoverage area(width, rows);
+  area.Place(0, rows);
+  for (size_t k = 0; k < polygon.size(); ++k) {
+    const Vertex& a = polygon[k];
+    const Vertex& b = polygon[(k + 1) % polygon.size()];
+    area.AddEdge(a.x, a.y, b.x, b.y);
+  }
+  std::vector<uint8_t> alpha(static_cast<size_t>(width) * rows);
+  for (int y = 0; y < rows; ++y) area.ResolveAlpha(y, 0, width + 1, &alpha[static_cast<size_t>(y) * width]);
+  return alpha;
+}
+
 TEST(PictureRaster, AnAreaCoversEachPixelByTheCoveredPart) {
   struct Case {
     const char* name;
@@ -68,6 +82,9 @@ TEST(PictureRaster, AnAreaCoversEachPixelByTheCoveredPart) {
     SCOPED_TRACE(c.name);
     const std::vector<float> cover = AreaOf(c.polygon, 8, 4);
     EXPECT_NEAR(cover[static_cast<size_t>(c.y) * 8 + c.x], c.want, 1e-4);
+    // Eleven pixels: two fours and the three after them.
+    const std::vector<uint8_t> alpha = AlphaOf(c.polygon, 11, 4);
+    EXPECT_NEAR(alpha[static_cast<size_t>(c.y) * 11 + c.x], c.want * 255, 0.5 + 1e-3);
   }
 }
 
