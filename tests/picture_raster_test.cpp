@@ -27,8 +27,8 @@ struct Vertex {
   double y;
 };
 
-// A polygon's coverage of a width x rows picture, row by row.
-std::vector<float> AreaOf(const std::vector<Vertex>& polygon, int width, int rows) {
+// A polygon's edges laid on a width x rows picture.
+AreaCoverage EdgesOf(const std::vector<Vertex>& polygon, int width, int rows) {
   AreaCoverage area(width, rows);
   area.Place(0, rows);
   for (size_t k = 0; k < polygon.size(); ++k) {
@@ -36,6 +36,12 @@ std::vector<float> AreaOf(const std::vector<Vertex>& polygon, int width, int row
     const Vertex& b = polygon[(k + 1) % polygon.size()];
     area.AddEdge(a.x, a.y, b.x, b.y);
   }
+  return area;
+}
+
+// A polygon's coverage of a width x rows picture, row by row.
+std::vector<float> AreaOf(const std::vector<Vertex>& polygon, int width, int rows) {
+  AreaCoverage area = EdgesOf(polygon, width, rows);
   std::vector<float> cover(static_cast<size_t>(width) * rows, -1);
   for (int y = 0; y < rows; ++y)
     area.Resolve(y, 0, width + 1, [&](int x, float c) { cover[static_cast<size_t>(y) * width + x] = c; });
@@ -44,13 +50,7 @@ std::vector<float> AreaOf(const std::vector<Vertex>& polygon, int width, int row
 
 // The same as alpha bytes, as the picture lays an area on, the row summed four pixels at a time.
 std::vector<uint8_t> AlphaOf(const std::vector<Vertex>& polygon, int width, int rows) {
-  AreaCoverage area(width, rows);
-  area.Place(0, rows);
-  for (size_t k = 0; k < polygon.size(); ++k) {
-    const Vertex& a = polygon[k];
-    const Vertex& b = polygon[(k + 1) % polygon.size()];
-    area.AddEdge(a.x, a.y, b.x, b.y);
-  }
+  AreaCoverage area = EdgesOf(polygon, width, rows);
   std::vector<uint8_t> alpha(static_cast<size_t>(width) * rows);
   for (int y = 0; y < rows; ++y) area.ResolveAlpha(y, 0, width + 1, &alpha[static_cast<size_t>(y) * width]);
   return alpha;
