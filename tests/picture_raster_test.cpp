@@ -56,14 +56,17 @@ std::vector<uint8_t> AlphaOf(const std::vector<Vertex>& polygon, int width, int 
   return alpha;
 }
 
+// A polygon and the coverage one pixel of it should have.
+struct AreaCase {
+  const char* name;
+  std::vector<Vertex> polygon;
+  int x;
+  int y;
+  float want;
+};
+
 TEST(PictureRaster, AnAreaCoversEachPixelByTheCoveredPart) {
-  struct Case {
-    const char* name;
-    std::vector<Vertex> polygon;
-    int x;
-    int y;
-    float want;
-  } cases[] = {
+  const AreaCase cases[] = {
       {"a pixel wholly inside", {{2, 0}, {4.5, 0}, {4.5, 1}, {2, 1}}, 3, 0, 1},
       {"the half of a pixel the right side reaches", {{2, 0}, {4.5, 0}, {4.5, 1}, {2, 1}}, 4, 0, 0.5f},
       {"a pixel right of the area", {{2, 0}, {4.5, 0}, {4.5, 1}, {2, 1}}, 5, 0, 0},
@@ -78,7 +81,7 @@ TEST(PictureRaster, AnAreaCoversEachPixelByTheCoveredPart) {
       {"its left side", {{5.5, 0}, {100, 0}, {100, 1}, {5.5, 1}}, 5, 0, 0.5f},
       {"a slanted edge across both sides", {{-8, 0}, {16, 1}, {-8, 1}}, 4, 0, 1 - 12.5f / 24},
   };
-  for (const Case& c : cases) {
+  for (const AreaCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<float> cover = AreaOf(c.polygon, 8, 4);
     EXPECT_NEAR(cover[static_cast<size_t>(c.y) * 8 + c.x], c.want, 1e-4);
@@ -108,13 +111,7 @@ TEST(PictureRaster, AnAreaIsFilledWhereItsWindingIsNotZero) {
   }
   // A bow tie: one loop wound each way.
   const std::vector<Vertex> bowTie = {{2, 2}, {26, 26}, {26, 2}, {2, 26}};
-  struct Case {
-    const char* name;
-    std::vector<Vertex> polygon;
-    int x;
-    int y;
-    float want;
-  } cases[] = {
+  const AreaCase cases[] = {
       {"a hole wound back is empty", both(back), 14, 14, 0},
       {"around the hole", both(back), 6, 14, 1},
       {"a square inside wound the same way is filled", both(same), 14, 14, 1},
@@ -124,7 +121,7 @@ TEST(PictureRaster, AnAreaIsFilledWhereItsWindingIsNotZero) {
       {"its right loop, wound the other way", bowTie, 22, 14, 1},
       {"above where it crosses", bowTie, 14, 5, 0},
   };
-  for (const Case& c : cases) {
+  for (const AreaCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<float> cover = AreaOf(c.polygon, 28, 28);
     EXPECT_NEAR(cover[static_cast<size_t>(c.y) * 28 + c.x], c.want, 1e-4);

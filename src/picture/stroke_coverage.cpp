@@ -27,6 +27,35 @@ inline int CeilToInt(double v) {
   return -FloorToInt(-v);
 }
 
+// The pixels of a row a stroke reaches: those whose centres lie within its slab across the row
+// (`half` either side of the spine, through (ax, ay) with `dxdy` along a row down) and within
+// [low, high]; none of them outside [left, right).
+struct RowReach {
+  double ax;
+  double ay;
+  double dxdy;
+  double half;
+  bool slanted;  // else the slab is every row's: only [low, high] bounds it
+  double low;
+  double high;
+  int left;
+  int right;
+
+  // Row y's pixels [x0, x1); false when there are none.
+  bool Span(int y, int& x0, int& x1) const {
+    double xl = low;
+    double xr = high;
+    if (slanted) {
+      const double xc = ax + (y + 0.5 - ay) * dxdy;
+      xl = std::max(xl, xc - half);
+      xr = std::min(xr, xc + half);
+    }
+    x0 = std::max(left, CeilToInt(xl - 0.5));
+    x1 = std::min(right, FloorToInt(xr - 0.5) + 1);
+    return x0 < x1;
+  }
+};
+
 using lanes::F4;
 using lanes::Splat;
 using lanes::Within;
@@ -85,20 +114,13 @@ void StrokeSegment(CoverageMask& mask, double ax, double ay, double bx, double b
   // Beside the segment, between its ends, the distance is the one across it: linear in x.
   const F4 acrossX = Splat(length > 0 ? static_cast<float>(dy / length) : 0.0f);
   const double acrossY = length > 0 ? dx / length : 0;
+  // The pixel centres of a row within the stroke's reach: its slab across the row, within the
+  // ends' reach.
+  const RowReach reachOf{ax, ay, dxdy, slab, slanted, minX, maxX, left, right};
   for (int y = top; y < bottom; ++y) {
+    int x0, x1;
+    if (!reachOf.Span(y, x0, x1)) continue;
     const double py = y + 0.5;
-    // The pixel centres of the row within the stroke's reach: its slab across the row, within
-    // the ends' reach.
-    double xl = minX;
-    double xr = maxX;
-    if (slanted) {
-      const double xc = ax + (py - ay) * dxdy;
-      xl = std::max(xl, xc - slab);
-      xr = std::min(xr, xc + slab);
-    }
-    const int x0 = std::max(left, CeilToInt(xl - 0.5));
-    const int x1 = std::min(right, FloorToInt(xr - 0.5) + 1);
-    if (x0 >= x1) continue;
     // The distance from the segment of each pixel's centre, (rx + i, ry) from its start.
     const F4 rx = Splat(static_cast<float>(x0 + 0.5 - ax));
     const F4 ry = Splat(static_cast<float>(py - ay));
@@ -173,18 +195,12 @@ void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, d
   const F4 spineX = Splat(static_cast<float>(ixx * nx + iyx * ny));
   const double spineY = ixy * nx + iyy * ny;
   const F4 perGrowth = Splat(besideLinear ? static_cast<float>(1 / growth) : 0.0f);
+  const RowReach reachOf{
+      ax, ay, dxdy, across, slanted, static_cast<double>(left), static_cast<double>(right), left, right};
   for (int y = top; y < bottom; ++y) {
+    int x0, x1;
+    if (!reachOf.Span(y, x0, x1)) continue;
     const double py = y + 0.5;
-    double xl = left;
-    double xr = right;
-    if (slanted) {
-      const double xc = ax + (py - ay) * dxdy;
-      xl = std::max(xl, xc - across);
-      xr = std::min(xr, xc + across);
-    }
-    const int x0 = std::max(left, CeilToInt(xl - 0.5));
-    const int x1 = std::min(right, FloorToInt(xr - 0.5) + 1);
-    if (x0 >= x1) continue;
     const F4 rx = Splat(static_cast<float>(x0 + 0.5 - ax));
     const auto ry = static_cast<float>(py - ay);
     const F4 qxRow = Splat(static_cast<float>(ixy) * ry);
