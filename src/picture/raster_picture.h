@@ -29,8 +29,10 @@ class RasterPicture {
 
  private:
   struct Piece {
-    uint32_t item;   // an index in the picture's items, or past them a label's
-    uint32_t first;  // a line piece: the segments from points[first] to points[last]
+    uint32_t item;  // an index in the picture's items, or past them a label's
+    // A line piece: the segments from points[first] to points[last]; a label's: its glyph
+    // strokes labelStrokes_[first, last).
+    uint32_t first;
     uint32_t last;
     float top;  // the rows it reaches, in pixels
     float bottom;
