@@ -114,11 +114,20 @@ std::vector<std::string> Chunks(const std::string& file) {
   return types;
 }
 
-std::string Write(int width, int height, bool grey, double dpi, const std::vector<uint8_t>& pixels,
-                  int rows) {
+// The rows in runs of `runRows` (the last what is left).
+std::string Write(int width, int height, bool grey, double dpi, const std::vector<uint8_t>& pixels, int rows,
+                  int runRows = 32) {
   PngRowWriter png(width, height, grey, dpi);
+  PngRowRun run(width, grey);
+  DeflatedRows deflated;
   const size_t rowBytes = static_cast<size_t>(width) * (grey ? 1 : 3);
-  for (int y = 0; y < rows; ++y) png.Row(pixels.data() + rowBytes * y);
+  for (int y = 0; y < rows; ++y) {
+    run.Row(pixels.data() + rowBytes * y);
+    if ((y + 1) % runRows == 0 || y + 1 == rows) {
+      EXPECT_TRUE(run.Deflate(deflated));
+      png.Add(deflated);
+    }
+  }
   return png.Finish();
 }
 
@@ -130,24 +139,26 @@ TEST(PngRowWriter, LibpngReadsBackEveryRowAndTheResolution) {
     double dpi;
     png_uint_32 perMetre;  // the dpi in pixels a metre, rounded
     Rows rows;
+    int runRows;  // rows deflated together
     size_t leastIdats;
   };
   const Case cases[] = {
-      {"one grey pixel", 1, 1, true, 72, 2835, Rows::Mixed, 1},
-      {"one RGB pixel", 1, 1, false, 150, 5906, Rows::Mixed, 1},
-      {"three grey pixels, one row", 3, 1, true, 300, 11811, Rows::Mixed, 1},
-      {"three RGB pixels, one row", 3, 1, false, 150, 5906, Rows::Mixed, 1},
-      {"a grey column", 1, 3000, true, 150, 5906, Rows::Mixed, 1},
-      {"an RGB column three wide", 3, 1000, false, 150, 5906, Rows::Mixed, 1},
-      {"RGB rows longer than a batch of input", 30000, 4, false, 150, 5906, Rows::Mixed, 1},
-      {"RGB over several IDATs", 700, 500, false, 150, 5906, Rows::Mixed, 3},
-      {"grey over several IDATs", 1100, 700, true, 96, 3780, Rows::Mixed, 3},
-      {"a blank RGB chart", 1500, 1083, false, 150, 5906, Rows::Blank, 1},
+      {"one grey pixel", 1, 1, true, 72, 2835, Rows::Mixed, 32, 1},
+      {"one RGB pixel", 1, 1, false, 150, 5906, Rows::Mixed, 32, 1},
+      {"three grey pixels, one row", 3, 1, true, 300, 11811, Rows::Mixed, 32, 1},
+      {"three RGB pixels, one row", 3, 1, false, 150, 5906, Rows::Mixed, 32, 1},
+      {"a grey column, a run a row", 1, 3000, true, 150, 5906, Rows::Mixed, 1, 1},
+      {"an RGB column three wide", 3, 1000, false, 150, 5906, Rows::Mixed, 32, 1},
+      {"RGB rows longer than a stored block", 30000, 4, false, 150, 5906, Rows::Mixed, 3, 1},
+      {"RGB over several IDATs", 700, 500, false, 150, 5906, Rows::Mixed, 32, 3},
+      {"RGB over several IDATs in one run", 700, 500, false, 150, 5906, Rows::Mixed, 500, 3},
+      {"grey over several IDATs", 1100, 700, true, 96, 3780, Rows::Mixed, 7, 3},
+      {"a blank RGB chart", 1500, 1083, false, 150, 5906, Rows::Blank, 32, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t> pixels = Pixels(c.width, c.height, c.grey ? 1 : 3, c.rows);
-    const std::string file = Write(c.width, c.height, c.grey, c.dpi, pixels, c.height);
+    const std::string file = Write(c.width, c.height, c.grey, c.dpi, pixels, c.height, c.runRows);
     ASSERT_FALSE(file.empty());
     const ReadBack back = Read(file);
     EXPECT_EQ(back.error, "");

@@ -261,10 +261,11 @@ std::vector<uint8_t> Drawn(const std::string& commands, bool mono, int width, in
   PictureWorkshop workshop;
   RasterPicture raster(picture, layout, mono, workshop.font(), bandRows);
   PixelBand band(raster.width(), bandRows, mono);
+  RasterPicture::Scratch scratch = raster.NewScratch();
   std::vector<uint8_t> all;
   for (int top = 0; top < raster.height(); top += bandRows) {
     band.Place(top, std::min(bandRows, raster.height() - top));
-    raster.DrawBand(band);
+    raster.DrawBand(band, scratch);
     for (int y = top; y < top + band.rows(); ++y)
       all.insert(all.end(), band.Row(y), band.Row(y) + static_cast<size_t>(raster.width()) * band.channels());
   }
@@ -327,13 +328,17 @@ TEST(PictureRaster, AColourIsLaidOnByItsAlphaRoundedToTheNearest) {
   }
 }
 
+// Lines, areas of each kind, a hatch, dots and labels, each across many rows.
+std::string EveryKind() {
+  return Move(100, 100) + Draw(3100, 2200) + Draw(200, 2000) + "\xB3" +
+         Area('0', {{300, 300}, {1500, 500}, {900, 1900}}) + "\xB5" +
+         Area('\xD0', {{1600, 200}, {3000, 900}, {2200, 2100}, {1700, 1500}}) + "\xB7" +
+         Area('0', {{2400, 100}, {3100, 100}, {3100, 800}}) + Move(1600, 1100) + "\xAC" + Point(200, 400) +
+         Text(0x12, "AB") + Move(500, 600) + Text(5, "g.");
+}
+
 TEST(PictureRaster, TheBandsLeaveNoSeam) {
-  // Lines, areas of each kind, a hatch, dots and labels, each across many rows.
-  const std::string chart = Move(100, 100) + Draw(3100, 2200) + Draw(200, 2000) + "\xB3" +
-                            Area('0', {{300, 300}, {1500, 500}, {900, 1900}}) + "\xB5" +
-                            Area('\xD0', {{1600, 200}, {3000, 900}, {2200, 2100}, {1700, 1500}}) + "\xB7" +
-                            Area('0', {{2400, 100}, {3100, 100}, {3100, 800}}) + Move(1600, 1100) + "\xAC" +
-                            Point(200, 400) + Text(0x12, "AB") + Move(500, 600) + Text(5, "g.");
+  const std::string chart = EveryKind();
   for (bool mono : {false, true}) {
     // 232 rows: no whole number of bands of 7 or 32.
     const std::vector<uint8_t> whole = Drawn(chart, mono, 321, 232);
@@ -376,6 +381,32 @@ TEST(PictureRaster, APictureOfAnyHeightHasEveryRowDrawn) {
     auto dark = [&](int x, int y) { return rgb[(static_cast<size_t>(y) * w + x) * 3] < 128; };
     EXPECT_TRUE(dark(w / 4, h - 1));
     for (int y = 0; y < h; ++y) EXPECT_TRUE(dark(w / 2, y) || dark(w / 2 - 1, y)) << "row " << y;
+  }
+}
+
+TEST(PictureRaster, AnyNumberOfProcessorsMakesTheSameFile) {
+  // The bands are drawn and deflated on several threads and joined in order: the file is the
+  // one a single thread makes, and its rows are the bands'. (A picture this size is worth
+  // seven threads.)
+  const std::string chart = EveryKind();
+  for (bool mono : {false, true}) {
+    SCOPED_TRACE(mono ? "mono" : "colour");
+    PictureRequest request;
+    request.format = PictureFormat::Png;
+    request.width = 1200;
+    request.mono = mono;
+    const PictureResult one = DrawPicture(PicFile(chart), request);
+    ASSERT_TRUE(one.ok) << one.error;
+    for (int processors : {2, 3, 8, 64}) {
+      SCOPED_TRACE(processors);
+      request.processors = processors;
+      const PictureResult several = DrawPicture(PicFile(chart), request);
+      ASSERT_TRUE(several.ok) << several.error;
+      EXPECT_TRUE(several.bytes == one.bytes);
+    }
+    if (mono) continue;
+    int w = 0, h = 0;
+    EXPECT_EQ(Rows(one.bytes, w, h), Drawn(chart, false, 1200, 32));
   }
 }
 

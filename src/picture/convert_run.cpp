@@ -10,6 +10,7 @@
 #include "picture/picture.h"
 #include "platform/linux/files.h"
 #include "platform/linux/picture_files.h"
+#include "platform/linux/processors.h"
 #include "platform/linux/system_paper.h"
 #include "render/pic_reader.h"
 
@@ -65,6 +66,7 @@ int RunConvert(const std::vector<std::string>& args) {
   request.sized = options.sizeGiven;
   request.plot = options.plot;
   request.page = options.page;
+  request.processors = ProcessorsToRun();
   if (options.sizeGiven && request.page == Paper::None) request.page = DefaultPaper(ReadSystemPaperName());
 
   PictureWorkshop workshop;

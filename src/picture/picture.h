@@ -19,7 +19,8 @@ struct PictureRequest {
   bool sized = false;  // with a page: the chart at `plot`'s size and margins
   PlotSize plot = kHalfPlotSize;
   bool mono = false;
-  std::string title;  // the document's title (PDF)
+  int processors = 1;  // PNG: how many it may draw on at once
+  std::string title;   // the document's title (PDF)
   // PNG on the printing pass's grid of dots instead, to hold the two against each other: x
   // spread over dots 0 to dotsAcross - 1 and y over 0 to dotsDown - 1, each dot a pixel's
   // centre, y up from the bottom row.

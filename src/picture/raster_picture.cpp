@@ -29,12 +29,9 @@ RasterPicture::RasterPicture(const ChartPicture& picture, const Layout& layout, 
       font_(font),
       width_(static_cast<int>(layout.width)),
       height_(static_cast<int>(layout.height)),
+      bandRows_(bandRows),
       lineWidth_(std::max(kLineWidth * ScaleOf(layout.chartToDevice), 1.0)),
-      scale_(ScaleOf(layout.chartToDevice)),
-      strokes_(width_, bandRows),
-      hatch_(width_, bandRows),
-      area_(width_, bandRows),
-      alpha_(static_cast<size_t>(width_) + 1) {
+      scale_(ScaleOf(layout.chartToDevice)) {
   const Point a = Device(RawPoint{0, 0});
   Point b;
   map_.Apply(kFrameWidth, kFrameHeight, b.x, b.y);
@@ -47,8 +44,23 @@ RasterPicture::RasterPicture(const ChartPicture& picture, const Layout& layout, 
     else
       AddAreaPiece(item, std::get<FilledArea>(picture.items[k]));
   }
+  // A label's strokes are its glyphs' segments: room for all at once, since fresh memory costs
+  // a page fault a page and a growing vector touches twice its size.
+  size_t strokes = 0;
+  for (const DrawnLabel& label : picture.labels)
+    for (const char c : label.text)
+      strokes += font_.glyphs[GlyphCodeOf(static_cast<unsigned char>(c))].size();
+  labelStrokes_.reserve(strokes);
   for (size_t k = 0; k < picture.labels.size(); ++k)
     AddLabelPiece(static_cast<uint32_t>(picture.items.size() + k), picture.labels[k]);
+}
+
+RasterPicture::Scratch RasterPicture::NewScratch() const {
+  return Scratch{CoverageMask(width_, bandRows_),
+                 CoverageMask(width_, bandRows_),
+                 AreaCoverage(width_, bandRows_),
+                 std::vector<uint8_t>(static_cast<size_t>(width_) + 1),
+                 {}};
 }
 
 RasterPicture::Point RasterPicture::Device(RawPoint p) const {
@@ -180,10 +192,11 @@ void RasterPicture::AddLabelPiece(uint32_t item, const DrawnLabel& label) {
   AddPiece(item, first, static_cast<uint32_t>(labelStrokes_.size()), top - reach, bottom + reach);
 }
 
-void RasterPicture::DrawBand(PixelBand& band) {
-  strokes_.Place(band.top(), band.rows());
-  hatch_.Place(band.top(), band.rows());
-  area_.Place(band.top(), band.rows());
+void RasterPicture::DrawBand(PixelBand& band, Scratch& scratch) const {
+  CoverageMask& strokes = scratch.strokes;
+  strokes.Place(band.top(), band.rows());
+  scratch.hatch.Place(band.top(), band.rows());
+  scratch.area.Place(band.top(), band.rows());
   const auto top = static_cast<float>(band.top());
   const auto bottom = static_cast<float>(band.top() + band.rows());
   // The strokes of one item (a colour's lines, a label) gather in the mask and are painted at
@@ -194,55 +207,58 @@ void RasterPicture::DrawBand(PixelBand& band) {
   for (const Piece& piece : pieces_) {
     if (piece.bottom < top || piece.top >= bottom) continue;
     if (piece.item != open && open != UINT32_MAX) {
-      band.Paint(strokes_, openInk);
+      band.Paint(strokes, openInk);
       open = UINT32_MAX;
     }
     if (piece.item >= labelsFrom) {
       const DrawnLabel& label = picture_.labels[piece.item - labelsFrom];
       openInk = band.InkOf(kPalette[static_cast<size_t>(label.colour)]);
       open = piece.item;
-      DrawLabel(piece);
+      DrawLabel(strokes, piece);
     } else if (const auto* runs = std::get_if<LineRuns>(&picture_.items[piece.item])) {
       openInk = band.InkOf(kPalette[static_cast<size_t>(runs->colour)]);
       open = piece.item;
-      DrawLines(*runs, piece);
+      DrawLines(strokes, *runs, piece);
     } else {
-      DrawArea(band, std::get<FilledArea>(picture_.items[piece.item]));
+      DrawArea(band, scratch, std::get<FilledArea>(picture_.items[piece.item]));
     }
   }
-  if (open != UINT32_MAX) band.Paint(strokes_, openInk);
+  if (open != UINT32_MAX) band.Paint(strokes, openInk);
   // The picture is the chart's frame: nothing is drawn outside it.
   if (frameLow_.x > 0 || frameLow_.y > 0 || frameHigh_.x < width_ || frameHigh_.y < height_)
     band.KeepInside(frameLow_.x, frameLow_.y, frameHigh_.x, frameHigh_.y);
 }
 
-void RasterPicture::DrawLines(const LineRuns& runs, const Piece& piece) {
+void RasterPicture::DrawLines(CoverageMask& strokes, const LineRuns& runs, const Piece& piece) const {
   const PixelRect all{0, 0, width_, height_};
   Point a = Device(runs.points[piece.first]);
   for (uint32_t i = piece.first + 1; i <= piece.last; ++i) {
     const Point b = Device(runs.points[i]);
-    StrokeSegment(strokes_, a.x, a.y, b.x, b.y, lineWidth_, all);
+    StrokeSegment(strokes, a.x, a.y, b.x, b.y, lineWidth_, all);
     a = b;
   }
 }
 
-void RasterPicture::DrawArea(PixelBand& band, const FilledArea& area) {
-  corners_.clear();
+void RasterPicture::DrawArea(PixelBand& band, Scratch& scratch, const FilledArea& area) const {
+  std::vector<Point>& corners = scratch.corners;
+  AreaCoverage& cover = scratch.area;
+  uint8_t* const alpha = scratch.alpha.data();
+  corners.clear();
   double left = 1e300;
   double right = -1e300;
   double top = 1e300;
   double bottom = -1e300;
   for (const RawPoint& p : area.points) {
-    corners_.push_back(Device(p));
-    left = std::min(left, corners_.back().x);
-    right = std::max(right, corners_.back().x);
-    top = std::min(top, corners_.back().y);
-    bottom = std::max(bottom, corners_.back().y);
+    corners.push_back(Device(p));
+    left = std::min(left, corners.back().x);
+    right = std::max(right, corners.back().x);
+    top = std::min(top, corners.back().y);
+    bottom = std::max(bottom, corners.back().y);
   }
-  for (size_t k = 0; k < corners_.size(); ++k) {
-    const Point& a = corners_[k];
-    const Point& b = corners_[(k + 1) % corners_.size()];
-    area_.AddEdge(a.x, a.y, b.x, b.y);
+  for (size_t k = 0; k < corners.size(); ++k) {
+    const Point& a = corners[k];
+    const Point& b = corners[(k + 1) % corners.size()];
+    cover.AddEdge(a.x, a.y, b.x, b.y);
   }
   // The area's pixels, and the columns its edges add to.
   const PixelRect box{std::clamp(static_cast<int>(std::floor(left)), 0, width_),
@@ -257,35 +273,35 @@ void RasterPicture::DrawArea(PixelBand& band, const FilledArea& area) {
   if (!mono_ || hatch.kind == Hatch::Kind::Solid) {
     const Ink ink = mono_ ? black : band.InkOf(kPalette[static_cast<size_t>(area.colour)]);
     for (int y = box.y0; y < box.y1; ++y) {
-      area_.ResolveAlpha(y, box.x0, box.x1, &alpha_[box.x0]);
-      band.BlendPixels(y, box.x0, across, &alpha_[box.x0], ink);
+      cover.ResolveAlpha(y, box.x0, box.x1, &alpha[box.x0]);
+      band.BlendPixels(y, box.x0, across, &alpha[box.x0], ink);
     }
   } else {
     // The hatch's strokes within the area's box, laid on through the area's coverage.
-    DrawHatch(area, box);
+    DrawHatch(scratch.hatch, area, box);
     for (int y = box.y0; y < box.y1; ++y) {
-      const uint8_t* lines = hatch_.Row(y);
-      area_.Resolve(y, box.x0, box.x1, [&](int x, float c) {
-        alpha_[x] = static_cast<uint8_t>(c * static_cast<float>(lines[x]) + 0.5f);
+      const uint8_t* lines = scratch.hatch.Row(y);
+      cover.Resolve(y, box.x0, box.x1, [&](int x, float c) {
+        alpha[x] = static_cast<uint8_t>(c * static_cast<float>(lines[x]) + 0.5f);
       });
-      band.BlendPixels(y, box.x0, across, &alpha_[box.x0], black);
+      band.BlendPixels(y, box.x0, across, &alpha[box.x0], black);
     }
-    hatch_.Clear();
+    scratch.hatch.Clear();
   }
   // In colour only 0xD0 is outlined; a hatched area would have no edge of its own, so it is
   // outlined as the prints of the time were.
   if (mono_ || area.kind != PolygonKind::Filled) {
     const PixelRect all{0, 0, width_, height_};
-    for (size_t k = 0; k < corners_.size(); ++k) {
-      const Point& a = corners_[k];
-      const Point& b = corners_[(k + 1) % corners_.size()];
-      StrokeSegment(strokes_, a.x, a.y, b.x, b.y, lineWidth_, all);
+    for (size_t k = 0; k < corners.size(); ++k) {
+      const Point& a = corners[k];
+      const Point& b = corners[(k + 1) % corners.size()];
+      StrokeSegment(scratch.strokes, a.x, a.y, b.x, b.y, lineWidth_, all);
     }
-    band.Paint(strokes_, black);
+    band.Paint(scratch.strokes, black);
   }
 }
 
-void RasterPicture::DrawHatch(const FilledArea& area, const PixelRect& box) {
+void RasterPicture::DrawHatch(CoverageMask& hatch, const FilledArea& area, const PixelRect& box) const {
   const Hatch& h = kHatches[static_cast<size_t>(area.colour)];
   const double width = std::max(h.width * scale_, 1.0);
   const PixelRect clip{box.x0, box.y0, std::min(box.x1, width_), box.y1};
@@ -296,13 +312,13 @@ void RasterPicture::DrawHatch(const FilledArea& area, const PixelRect& box) {
     double ax, ay, bx, by;
     map_.Apply(line.x0, line.y0, ax, ay);
     map_.Apply(line.x1, line.y1, bx, by);
-    StrokeSegment(hatch_, ax, ay, bx, by, width, clip);
+    StrokeSegment(hatch, ax, ay, bx, by, width, clip);
   }
 }
 
-void RasterPicture::DrawLabel(const Piece& piece) {
+void RasterPicture::DrawLabel(CoverageMask& strokes, const Piece& piece) const {
   const PixelRect all{0, 0, width_, height_};
-  const PixelRect band = strokes_.Band();
+  const PixelRect band = strokes.Band();
   const auto top = static_cast<float>(band.y0);
   const auto bottom = static_cast<float>(band.y1);
   const size_t label = piece.item - picture_.items.size();
@@ -312,9 +328,9 @@ void RasterPicture::DrawLabel(const Piece& piece) {
     const LabelStroke& s = labelStrokes_[k];
     if (s.bottom < top || s.top >= bottom) continue;
     if (!thin)
-      StrokeSegmentWithPen(strokes_, s.a.x, s.a.y, s.b.x, s.b.y, nib, all);
+      StrokeSegmentWithPen(strokes, s.a.x, s.a.y, s.b.x, s.b.y, nib, all);
     else
-      StrokeSegment(strokes_, s.a.x, s.a.y, s.b.x, s.b.y, s.width, all);
+      StrokeSegment(strokes, s.a.x, s.a.y, s.b.x, s.b.y, s.width, all);
   }
 }
 

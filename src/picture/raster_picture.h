@@ -2,7 +2,8 @@
 // A recorded chart drawn into pixels a band of rows at a time, so that the whole picture is
 // never held: the chart's lines cut into short pieces, its areas and labels each a piece, every
 // piece with the rows it reaches, and each band drawing the pieces that reach it in the chart's
-// order.
+// order. Bands are drawn independently of each other, each in a scratch of its own, so that
+// several can be drawn at once.
 #include <cstdint>
 #include <vector>
 
@@ -24,8 +25,22 @@ class RasterPicture {
   int width() const { return width_; }
   int height() const { return height_; }
 
+  struct Point {
+    double x;
+    double y;
+  };
+  // What drawing a band works in; it is left clear for the next band.
+  struct Scratch {
+    CoverageMask strokes;
+    CoverageMask hatch;
+    AreaCoverage area;
+    std::vector<uint8_t> alpha;  // an area's coverage of a row
+    std::vector<Point> corners;  // an area's, in pixels
+  };
+  Scratch NewScratch() const;
+
   // Draws the band's rows: the band must be placed, white, and as wide as the picture.
-  void DrawBand(PixelBand& band);
+  void DrawBand(PixelBand& band, Scratch& scratch) const;
 
  private:
   struct Piece {
@@ -36,10 +51,6 @@ class RasterPicture {
     uint32_t last;
     float top;  // the rows it reaches, in pixels
     float bottom;
-  };
-  struct Point {
-    double x;
-    double y;
   };
   // A label's glyph stroke, worked out once for all the bands it reaches: drawn with the
   // label's nib, or when there is none as a round stroke of `width`.
@@ -57,10 +68,10 @@ class RasterPicture {
   void AddAreaPiece(uint32_t item, const FilledArea& area);
   void AddLabelPiece(uint32_t item, const DrawnLabel& label);
 
-  void DrawLines(const LineRuns& runs, const Piece& piece);
-  void DrawArea(PixelBand& band, const FilledArea& area);
-  void DrawHatch(const FilledArea& area, const PixelRect& box);
-  void DrawLabel(const Piece& piece);
+  void DrawLines(CoverageMask& strokes, const LineRuns& runs, const Piece& piece) const;
+  void DrawArea(PixelBand& band, Scratch& scratch, const FilledArea& area) const;
+  void DrawHatch(CoverageMask& hatch, const FilledArea& area, const PixelRect& box) const;
+  void DrawLabel(CoverageMask& strokes, const Piece& piece) const;
   // The label's glyph strokes in pixels: each(a, b, width, nib), the nib the stretched pen to
   // draw it with, or none when it is thinner than that can draw (a round stroke of `width`).
   template <typename Each>
@@ -72,6 +83,7 @@ class RasterPicture {
   const StrokeFont& font_;
   int width_;
   int height_;
+  int bandRows_;
   double lineWidth_;  // a chart line's, in pixels
   double scale_;      // pixels a chart unit
   Point frameLow_;    // the frame's corners in pixels
@@ -80,11 +92,6 @@ class RasterPicture {
   std::vector<LabelStroke> labelStrokes_;  // a label piece's are [first, last)
   std::vector<Pen> nibs_;                  // each label's, by its index past the items
   std::vector<bool> thin_;                 // each label's: drawn without its nib
-  std::vector<Point> corners_;             // an area's, in pixels
-  CoverageMask strokes_;
-  CoverageMask hatch_;
-  AreaCoverage area_;
-  std::vector<uint8_t> alpha_;  // an area's coverage of a row
 };
 
 }  // namespace picpress
