@@ -7,8 +7,9 @@ cpu=2
 runs=41
 warmup=5
 
-# Takes one of the shared options from the words given: --build DIR, --before PATH, --cpu N,
-# --runs N, --warmup N. Sets bench_taken to the words used; fails for any other word.
+# Takes one of the shared options from the words given: --build DIR, --before PATH, --cpu LIST
+# (a CPU, or a list as taskset -c takes it), --runs N, --warmup N. Sets bench_taken to the
+# words used; fails for any other word.
 bench_take_option() {
   case ${1-} in
     --build) build=$(realpath "$2") ;;
@@ -30,7 +31,7 @@ bench_work() {
 }
 
 bench_machine_lines() {
-  echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs, pinned to CPU $cpu; $(uname -r)"
+  echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs, pinned to CPU(s) $cpu; $(uname -r)"
   echo "load before the batch: $(cut -d' ' -f1-3 /proc/loadavg)"
 }
 

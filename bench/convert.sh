@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Times picpress convert against picpress print of the same chart, run by run in turn on one
-# pinned CPU: the dense and the typical chart to SVG, PDF and a 150-dpi PNG, each paired with
-# the Full LaserJet 300 dpi print pass of it; then 1,000 charts converted in one command, for
-# the cost of a chart. With --before, another build's convert is timed in the same rounds, for
+# Times picpress convert against picpress print of the same chart, run by run in turn on the
+# same pinned CPUs (one, or a list such as 4-7, on which convert draws a PNG's bands at once):
+# the dense and the typical chart to SVG, PDF and a 150-dpi PNG, each paired with the Full
+# LaserJet 300 dpi print pass of it; then 1,000 charts converted in one command, for the cost
+# of a chart. With --before, another build's convert is timed in the same rounds, for
 # before and after from one batch.
 #
-#   bench/convert.sh [--build DIR] [--before DIR] [--cpu N] [--runs N] [--warmup N]
+#   bench/convert.sh [--build DIR] [--before DIR] [--cpu LIST] [--runs N] [--warmup N]
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 while [ $# -gt 0 ]; do
   case $1 in
     *)
-      bench_take_option "$@" || { echo "usage: bench/convert.sh [--build DIR] [--before DIR] [--cpu N] [--runs N] [--warmup N]" >&2; exit 2; }
+      bench_take_option "$@" || { echo "usage: bench/convert.sh [--build DIR] [--before DIR] [--cpu LIST] [--runs N] [--warmup N]" >&2; exit 2; }
       shift "$bench_taken"
       ;;
   esac

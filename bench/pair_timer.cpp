@@ -1,7 +1,8 @@
-// picpress-bench-pairs: times programs run by run in turn, A B A B (or A B C A B C), on one CPU.
+// picpress-bench-pairs: times programs run by run in turn, A B A B (or A B C A B C), on pinned
+// CPUs (one, or a list as taskset -c takes it: 4-7, 2,5).
 //
-//   picpress-bench-pairs [--cpu N] [--runs N] [--warmup N] [--fresh PATH]... A ARGS... :: B ARGS... [:: C
-//   ...] picpress-bench-pairs --once [--cpu N] PROGRAM ARGS...
+//   picpress-bench-pairs [--cpu LIST] [--runs N] [--warmup N] [--fresh PATH]... A ARGS... :: B ARGS...
+//   [:: C ...] picpress-bench-pairs --once [--cpu LIST] PROGRAM ARGS...
 //
 // Each run is a whole process: from its spawn to its end (wall), and the processor time the
 // kernel counted for it (user + system). Before every run each --fresh file is emptied, outside
@@ -75,10 +76,29 @@ double Median(std::vector<double> v) {
   return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void PinTo(int cpu) {
-  cpu_set_t set;
+// The CPUs of a list of numbers and ranges, comma-separated; false when it is not one.
+bool ParseCpus(const std::string& list, cpu_set_t& set) {
   CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t end = list.find(',', at);
+    if (end == std::string::npos) end = list.size();
+    const std::string part = list.substr(at, end - at);
+    int low = 0, high = 0;
+    char extra = 0;
+    const int got = std::sscanf(part.c_str(), "%d-%d%c", &low, &high, &extra);
+    if (got == 1 && part.find('-') == std::string::npos)
+      high = low;
+    else if (got != 2)
+      return false;
+    if (low < 0 || high < low || high >= CPU_SETSIZE) return false;
+    for (int c = low; c <= high; ++c) CPU_SET(c, &set);
+    at = end + 1;
+  }
+  return CPU_COUNT(&set) > 0;
+}
+
+void PinTo(const cpu_set_t& set) {
   if (::sched_setaffinity(0, sizeof set, &set) != 0) {
     std::perror("sched_setaffinity");
     std::exit(1);
@@ -87,9 +107,9 @@ void PinTo(int cpu) {
 
 int Usage() {
   std::fputs(
-      "usage: picpress-bench-pairs [--cpu N] [--runs N] [--warmup N] [--fresh PATH]... A ARGS... :: B "
+      "usage: picpress-bench-pairs [--cpu LIST] [--runs N] [--warmup N] [--fresh PATH]... A ARGS... :: B "
       "ARGS...\n"
-      "       picpress-bench-pairs --once [--cpu N] PROGRAM ARGS...\n",
+      "       picpress-bench-pairs --once [--cpu LIST] PROGRAM ARGS...\n",
       stderr);
   return 2;
 }
@@ -97,7 +117,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int cpu = -1;
+  std::string cpus;
   int runs = 41;
   int warmup = 5;
   bool once = false;
@@ -112,7 +132,7 @@ int main(int argc, char** argv) {
     if (at + 1 >= argc) return Usage();
     const char* value = argv[++at];
     if (option == "--cpu")
-      cpu = std::atoi(value);
+      cpus = value;
     else if (option == "--runs")
       runs = std::atoi(value);
     else if (option == "--warmup")
@@ -134,7 +154,11 @@ int main(int argc, char** argv) {
     p.push_back(nullptr);
   }
   if ((once ? programs.size() != 1 : programs.size() < 2) || runs < 1) return Usage();
-  if (cpu >= 0) PinTo(cpu);  // the children inherit it
+  if (!cpus.empty()) {
+    cpu_set_t set;
+    if (!ParseCpus(cpus, set)) return Usage();
+    PinTo(set);  // the children inherit it
+  }
 
   if (once) {
     const Sample s = RunOnce(programs[0], fresh);
