@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,17 @@ int BandsOf(const RasterPicture& raster) {
   return (raster.height() + kBandRows - 1) / kBandRows;
 }
 
+// Bands made and joined one after another, on this thread.
+bool MakeBandsInTurn(const RasterPicture& raster, bool mono, PngRowWriter& png) {
+  BandWorker worker(raster, mono);
+  DeflatedRows rows;
+  for (int index = 0; index < BandsOf(raster); ++index) {
+    if (!worker.Make(raster, index, rows)) return false;
+    png.Add(rows);
+  }
+  return true;
+}
+
 // Bands made by `threads` threads, a few ahead of the join each, and joined in order as each
 // is done: the bytes are those of making them one after another.
 bool MakeBandsAtOnce(const RasterPicture& raster, bool mono, int threads, PngRowWriter& png) {
@@ -76,8 +88,17 @@ bool MakeBandsAtOnce(const RasterPicture& raster, bool mono, int threads, PngRow
       changed.notify_all();
     }
   };
+  // A system that will not start as many threads (a process limit) has the work shared by
+  // those it did start, or done here.
   std::vector<std::thread> workers;
-  for (int k = 0; k < threads; ++k) workers.emplace_back(work);
+  for (int k = 0; k < threads; ++k) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (workers.empty()) return MakeBandsInTurn(raster, mono, png);
   bool ok = true;
   for (int index = 0; index < bands; ++index) {
     Slot& slot = ring[static_cast<size_t>(index % slots)];
@@ -106,17 +127,8 @@ PictureResult WritePngPicture(const ChartPicture& picture, const Layout& layout,
   const long pixels = static_cast<long>(raster.width()) * raster.height();
   const int threads =
       static_cast<int>(std::min<long>({request.processors, kMostThreads, bands, pixels / kPixelsAThread}));
-  bool ok = true;
-  if (threads >= 2) {
-    ok = MakeBandsAtOnce(raster, request.mono, threads, png);
-  } else {
-    BandWorker worker(raster, request.mono);
-    DeflatedRows rows;
-    for (int index = 0; index < bands && ok; ++index) {
-      ok = worker.Make(raster, index, rows);
-      png.Add(rows);
-    }
-  }
+  const bool ok = threads >= 2 ? MakeBandsAtOnce(raster, request.mono, threads, png)
+                               : MakeBandsInTurn(raster, request.mono, png);
   if (ok) result.bytes = png.Finish();
   if (result.bytes.empty()) {
     result.error = "libpng cannot write the picture";
