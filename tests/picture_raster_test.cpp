@@ -259,9 +259,9 @@ std::vector<uint8_t> Drawn(const std::string& commands, bool mono, int width, in
   const Layout layout = LayoutFor(request);
   const ChartPicture picture = RecordChart(PicFile(commands), mono);
   PictureWorkshop workshop;
-  RasterPicture raster(picture, layout, mono, workshop.font(), bandRows);
+  RasterPicture raster(picture, layout, mono, workshop.font());
   PixelBand band(raster.width(), bandRows, mono);
-  RasterPicture::Scratch scratch = raster.NewScratch();
+  RasterPicture::Scratch scratch = RasterPicture::NewScratch(raster.width(), bandRows, mono);
   std::vector<uint8_t> all;
   for (int top = 0; top < raster.height(); top += bandRows) {
     band.Place(top, std::min(bandRows, raster.height() - top));

@@ -13,6 +13,9 @@ namespace {
 // An IDAT's data: large enough that the chunks' framing costs nothing, small enough to stay in
 // the cache while it is checksummed.
 constexpr std::size_t kIdatBytes = 128 * 1024;
+// ISA-L's level 1 works through 16 K of input at a time in this room (the most that compresses
+// a band as well as more room does); fresh memory costs a page fault a page.
+constexpr std::uint32_t kLevelBufferBytes = ISAL_DEF_LVL1_SMALL;
 constexpr std::uint8_t kFilterSub = 1;
 constexpr std::uint8_t kFilterUp = 2;
 // zlib's header for deflate with a 32 KB window, compressed for speed; and the last of the
@@ -52,7 +55,7 @@ PngRowRun::PngRowRun(int width, bool grey)
     : rowBytes_(static_cast<std::size_t>(std::max(width, 0)) * (grey ? 1 : 3)),
       pixelBytes_(grey ? 1 : 3),
       stream_(std::make_unique<isal_zstream>()),
-      levelBuffer_(std::make_unique_for_overwrite<std::uint8_t[]>(ISAL_DEF_LVL1_DEFAULT)) {}
+      levelBuffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kLevelBufferBytes)) {}
 
 PngRowRun::~PngRowRun() = default;
 
@@ -86,22 +89,25 @@ bool PngRowRun::Deflate(DeflatedRows& out) {
   // `out` takes only what it wrote: fresh memory costs a page fault a page.
   std::size_t room = filtered + filtered / 64 + ISAL_DEF_MAX_HDR_SIZE + 64;
   for (int attempt = 0; attempt < 4; ++attempt, room *= 2) {
-    if (deflated_.size() < room) deflated_.resize(room);
+    if (deflatedRoom_ < room) {
+      deflated_ = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+      deflatedRoom_ = room;
+    }
     isal_zstream& s = *stream_;
     isal_deflate_stateless_init(&s);
     s.level = 1;
     s.level_buf = levelBuffer_.get();
-    s.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
+    s.level_buf_size = kLevelBufferBytes;
     s.gzip_flag = IGZIP_DEFLATE;
     s.flush = FULL_FLUSH;
     s.end_of_stream = 0;
     s.next_in = filtered_.data();
     s.avail_in = static_cast<std::uint32_t>(filtered);
-    s.next_out = deflated_.data();
+    s.next_out = deflated_.get();
     s.avail_out = static_cast<std::uint32_t>(room);
     const int result = isal_deflate_stateless(&s);
     if (result == COMP_OK) {
-      out.bytes.assign(deflated_.data(), deflated_.data() + (room - s.avail_out));
+      out.bytes.assign(deflated_.get(), deflated_.get() + (room - s.avail_out));
       return true;
     }
     if (result != STATELESS_OVERFLOW) break;

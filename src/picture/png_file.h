@@ -42,8 +42,9 @@ class PngRowRun {
   int rows_ = 0;
   std::vector<std::uint8_t> filtered_;  // each row a filter byte and the filtered row
   std::size_t used_ = 0;
-  std::vector<std::uint8_t> above_;  // the last row's pixels
-  std::vector<std::uint8_t> deflated_;
+  std::vector<std::uint8_t> above_;           // the last row's pixels
+  std::unique_ptr<std::uint8_t[]> deflated_;  // not cleared: ISA-L writes what it needs of it
+  std::size_t deflatedRoom_ = 0;
   std::unique_ptr<isal_zstream> stream_;
   std::unique_ptr<std::uint8_t[]> levelBuffer_;
 };

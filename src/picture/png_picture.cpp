@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -22,11 +23,15 @@ constexpr int kBandRows = 32;
 constexpr int kMostThreads = 8;
 constexpr long kPixelsAThread = 128 * 1024;
 constexpr int kBandsAheadAThread = 4;
+// Labels a thread lays out at a time, before the bands.
+constexpr size_t kLabelsAtATime = 8;
 
 // What a thread draws and deflates bands in.
 struct BandWorker {
-  BandWorker(const RasterPicture& raster, bool mono)
-      : band(raster.width(), kBandRows, mono), scratch(raster.NewScratch()), run(raster.width(), mono) {}
+  BandWorker(int width, bool mono)
+      : band(width, kBandRows, mono),
+        scratch(RasterPicture::NewScratch(width, kBandRows, mono)),
+        run(width, mono) {}
 
   // Band `index` of the picture, its rows deflated into `out`; false when they could not be.
   bool Make(const RasterPicture& raster, int index, DeflatedRows& out) {
@@ -42,25 +47,29 @@ struct BandWorker {
   PngRowRun run;
 };
 
-int BandsOf(const RasterPicture& raster) {
-  return (raster.height() + kBandRows - 1) / kBandRows;
+int BandsOf(int height) {
+  return (height + kBandRows - 1) / kBandRows;
 }
 
 // Bands made and joined one after another, on this thread.
 bool MakeBandsInTurn(const RasterPicture& raster, bool mono, PngRowWriter& png) {
-  BandWorker worker(raster, mono);
+  BandWorker worker(raster.width(), mono);
   DeflatedRows rows;
-  for (int index = 0; index < BandsOf(raster); ++index) {
+  for (int index = 0; index < BandsOf(raster.height()); ++index) {
     if (!worker.Make(raster, index, rows)) return false;
     png.Add(rows);
   }
   return true;
 }
 
-// Bands made by `threads` threads, a few ahead of the join each, and joined in order as each
-// is done: the bytes are those of making them one after another.
-bool MakeBandsAtOnce(const RasterPicture& raster, bool mono, int threads, PngRowWriter& png) {
-  const int bands = BandsOf(raster);
+// The picture made by `threads` threads: they set up while this one records the picture's
+// pieces, then lay out its labels with this one, then make its bands a few ahead of the join
+// each, which joins them in order as each is done. The bytes are those of making the bands one
+// after another.
+bool MakeBandsAtOnce(const ChartPicture& picture, const Layout& layout, bool mono, const StrokeFont& font,
+                     int threads, PngRowWriter& png) {
+  const auto width = static_cast<int>(layout.width);
+  const int bands = BandsOf(static_cast<int>(layout.height));
   const int slots = kBandsAheadAThread * threads;
   struct Slot {
     DeflatedRows rows;
@@ -68,20 +77,39 @@ bool MakeBandsAtOnce(const RasterPicture& raster, bool mono, int threads, PngRow
     bool ok = false;
   };
   std::vector<Slot> ring(static_cast<size_t>(slots));
+  std::optional<RasterPicture> raster;
+  enum class Stage { Pieces, Labels, Bands } stage = Stage::Pieces;
   std::mutex lock;
   std::condition_variable changed;
+  size_t nextLabel = 0;  // the first label not yet taken
+  size_t labelsDone = 0;
   int next = 0;     // the band to make next
   int written = 0;  // bands joined; a slot is free again once its band is
+  auto layOutLabels = [&](std::unique_lock<std::mutex>& held) {
+    while (nextLabel < raster->labels()) {
+      const size_t first = nextLabel;
+      const size_t last = std::min(first + kLabelsAtATime, raster->labels());
+      nextLabel = last;
+      held.unlock();
+      raster->LayOutLabels(first, last);
+      held.lock();
+      labelsDone += last - first;
+      if (labelsDone == raster->labels()) changed.notify_all();
+    }
+  };
   auto work = [&] {
-    BandWorker worker(raster, mono);
+    BandWorker worker(width, mono);
     std::unique_lock<std::mutex> held(lock);
+    changed.wait(held, [&] { return stage != Stage::Pieces; });
+    layOutLabels(held);
+    changed.wait(held, [&] { return stage == Stage::Bands; });
     for (;;) {
       changed.wait(held, [&] { return next >= bands || next - written < slots; });
       if (next >= bands) return;
       const int index = next++;
       Slot& slot = ring[static_cast<size_t>(index % slots)];
       held.unlock();
-      const bool ok = worker.Make(raster, index, slot.rows);
+      const bool ok = worker.Make(*raster, index, slot.rows);
       held.lock();
       slot.ok = ok;
       slot.band = index;
@@ -98,7 +126,21 @@ bool MakeBandsAtOnce(const RasterPicture& raster, bool mono, int threads, PngRow
       break;
     }
   }
-  if (workers.empty()) return MakeBandsInTurn(raster, mono, png);
+  if (workers.empty()) return MakeBandsInTurn(RasterPicture(picture, layout, mono, font), mono, png);
+  raster.emplace(picture, layout, mono, font, RasterPicture::LabelsLater{});
+  {
+    std::unique_lock<std::mutex> held(lock);
+    stage = Stage::Labels;
+    changed.notify_all();
+    layOutLabels(held);
+    changed.wait(held, [&] { return labelsDone == raster->labels(); });
+  }
+  raster->AddLabelPieces();
+  {
+    std::lock_guard<std::mutex> held(lock);
+    stage = Stage::Bands;
+    changed.notify_all();
+  }
   bool ok = true;
   for (int index = 0; index < bands; ++index) {
     Slot& slot = ring[static_cast<size_t>(index % slots)];
@@ -121,14 +163,16 @@ bool MakeBandsAtOnce(const RasterPicture& raster, bool mono, int threads, PngRow
 PictureResult WritePngPicture(const ChartPicture& picture, const Layout& layout,
                               const PictureRequest& request, PictureWorkshop& workshop) {
   PictureResult result;
-  RasterPicture raster(picture, layout, request.mono, workshop.font(), kBandRows);
-  PngRowWriter png(raster.width(), raster.height(), request.mono, layout.width / kPictureWidthInches);
-  const int bands = BandsOf(raster);
-  const long pixels = static_cast<long>(raster.width()) * raster.height();
-  const int threads =
-      static_cast<int>(std::min<long>({request.processors, kMostThreads, bands, pixels / kPixelsAThread}));
-  const bool ok = threads >= 2 ? MakeBandsAtOnce(raster, request.mono, threads, png)
-                               : MakeBandsInTurn(raster, request.mono, png);
+  const auto width = static_cast<int>(layout.width);
+  const auto height = static_cast<int>(layout.height);
+  PngRowWriter png(width, height, request.mono, layout.width / kPictureWidthInches);
+  const long pixels = static_cast<long>(width) * height;
+  const int threads = static_cast<int>(
+      std::min<long>({request.processors, kMostThreads, BandsOf(height), pixels / kPixelsAThread}));
+  const bool ok =
+      threads >= 2
+          ? MakeBandsAtOnce(picture, layout, request.mono, workshop.font(), threads, png)
+          : MakeBandsInTurn(RasterPicture(picture, layout, request.mono, workshop.font()), request.mono, png);
   if (ok) result.bytes = png.Finish();
   if (result.bytes.empty()) {
     result.error = "libpng cannot write the picture";

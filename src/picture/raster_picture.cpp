@@ -22,14 +22,20 @@ inline double Length(double x, double y) {
 }  // namespace
 
 RasterPicture::RasterPicture(const ChartPicture& picture, const Layout& layout, bool mono,
-                             const StrokeFont& font, int bandRows)
+                             const StrokeFont& font)
+    : RasterPicture(picture, layout, mono, font, LabelsLater{}) {
+  LayOutLabels(0, labels());
+  AddLabelPieces();
+}
+
+RasterPicture::RasterPicture(const ChartPicture& picture, const Layout& layout, bool mono,
+                             const StrokeFont& font, LabelsLater)
     : picture_(picture),
       map_(layout.chartToDevice),
       mono_(mono),
       font_(font),
       width_(static_cast<int>(layout.width)),
       height_(static_cast<int>(layout.height)),
-      bandRows_(bandRows),
       lineWidth_(std::max(kLineWidth * ScaleOf(layout.chartToDevice), 1.0)),
       scale_(ScaleOf(layout.chartToDevice)) {
   const Point a = Device(RawPoint{0, 0});
@@ -44,22 +50,39 @@ RasterPicture::RasterPicture(const ChartPicture& picture, const Layout& layout, 
     else
       AddAreaPiece(item, std::get<FilledArea>(picture.items[k]));
   }
-  // A label's strokes are its glyphs' segments: room for all at once, since fresh memory costs
-  // a page fault a page and a growing vector touches twice its size.
-  size_t strokes = 0;
-  for (const DrawnLabel& label : picture.labels)
+  // A label's strokes are its glyphs' segments, one each.
+  labelFirst_.reserve(picture.labels.size() + 1);
+  uint32_t strokes = 0;
+  for (const DrawnLabel& label : picture.labels) {
+    labelFirst_.push_back(strokes);
     for (const char c : label.text)
-      strokes += font_.glyphs[GlyphCodeOf(static_cast<unsigned char>(c))].size();
-  labelStrokes_.reserve(strokes);
-  for (size_t k = 0; k < picture.labels.size(); ++k)
-    AddLabelPiece(static_cast<uint32_t>(picture.items.size() + k), picture.labels[k]);
+      strokes += static_cast<uint32_t>(font_.glyphs[GlyphCodeOf(static_cast<unsigned char>(c))].size());
+  }
+  labelFirst_.push_back(strokes);
+  labelStrokes_ = std::make_unique_for_overwrite<LabelStroke[]>(strokes);
+  labelShapes_.resize(picture.labels.size());
 }
 
-RasterPicture::Scratch RasterPicture::NewScratch() const {
-  return Scratch{CoverageMask(width_, bandRows_),
-                 CoverageMask(width_, bandRows_),
-                 AreaCoverage(width_, bandRows_),
-                 std::vector<uint8_t>(static_cast<size_t>(width_) + 1),
+void RasterPicture::LayOutLabels(size_t first, size_t last) {
+  for (size_t k = first; k < last; ++k) LayOutLabel(k);
+}
+
+void RasterPicture::AddLabelPieces() {
+  for (size_t k = 0; k < labels(); ++k) {
+    const LabelShape& shape = labelShapes_[k];
+    if (shape.top > shape.bottom) continue;
+    const double reach = picture_.labels[k].weight * scale_ + 2;
+    AddPiece(static_cast<uint32_t>(picture_.items.size() + k), labelFirst_[k], labelFirst_[k + 1],
+             shape.top - reach, shape.bottom + reach);
+  }
+}
+
+RasterPicture::Scratch RasterPicture::NewScratch(int width, int bandRows, bool mono) {
+  // Fresh memory costs a page fault a page: the hatch's mask has room only where it is drawn.
+  return Scratch{CoverageMask(width, bandRows),
+                 CoverageMask(width, mono ? bandRows : 0),
+                 AreaCoverage(width, bandRows),
+                 std::vector<uint8_t>(static_cast<size_t>(width) + 1),
                  {}};
 }
 
@@ -167,29 +190,23 @@ void RasterPicture::ForEachStroke(const DrawnLabel& label, Each&& each) const {
   }
 }
 
-void RasterPicture::AddLabelPiece(uint32_t item, const DrawnLabel& label) {
-  const auto first = static_cast<uint32_t>(labelStrokes_.size());
-  double top = 1e300;
-  double bottom = -1e300;
-  bool thin = true;
-  Pen shape{};
+void RasterPicture::LayOutLabel(size_t index) {
+  const DrawnLabel& label = picture_.labels[index];
+  LabelShape shape{Pen{}, true, 1e300, -1e300};
+  LabelStroke* next = &labelStrokes_[labelFirst_[index]];
   const double reach = label.weight * scale_ + 2;
   ForEachStroke(label, [&](Point a, Point b, double width, const Pen* nib) {
     if (nib != nullptr) {
-      shape = *nib;
-      thin = false;
+      shape.nib = *nib;
+      shape.thin = false;
     }
     const double low = std::min(a.y, b.y);
     const double high = std::max(a.y, b.y);
-    labelStrokes_.push_back(
-        LabelStroke{a, b, width, static_cast<float>(low - reach), static_cast<float>(high + reach)});
-    top = std::min(top, low);
-    bottom = std::max(bottom, high);
+    *next++ = LabelStroke{a, b, width, static_cast<float>(low - reach), static_cast<float>(high + reach)};
+    shape.top = std::min(shape.top, low);
+    shape.bottom = std::max(shape.bottom, high);
   });
-  nibs_.push_back(shape);
-  thin_.push_back(thin);
-  if (top > bottom) return;
-  AddPiece(item, first, static_cast<uint32_t>(labelStrokes_.size()), top - reach, bottom + reach);
+  labelShapes_[index] = shape;
 }
 
 void RasterPicture::DrawBand(PixelBand& band, Scratch& scratch) const {
@@ -321,9 +338,9 @@ void RasterPicture::DrawLabel(CoverageMask& strokes, const Piece& piece) const {
   const PixelRect band = strokes.Band();
   const auto top = static_cast<float>(band.y0);
   const auto bottom = static_cast<float>(band.y1);
-  const size_t label = piece.item - picture_.items.size();
-  const Pen& nib = nibs_[label];
-  const bool thin = thin_[label];
+  const LabelShape& shape = labelShapes_[piece.item - picture_.items.size()];
+  const Pen& nib = shape.nib;
+  const bool thin = shape.thin;
   for (uint32_t k = piece.first; k < piece.last; ++k) {
     const LabelStroke& s = labelStrokes_[k];
     if (s.bottom < top || s.top >= bottom) continue;

@@ -4,7 +4,9 @@
 // piece with the rows it reaches, and each band drawing the pieces that reach it in the chart's
 // order. Bands are drawn independently of each other, each in a scratch of its own, so that
 // several can be drawn at once.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "picture/area_coverage.h"
@@ -19,9 +21,18 @@ namespace picpress {
 
 class RasterPicture {
  public:
-  // The picture is `layout`'s size in whole pixels; bands are at most `bandRows` high.
+  // The picture is `layout`'s size in whole pixels.
+  RasterPicture(const ChartPicture& picture, const Layout& layout, bool mono, const StrokeFont& font);
+  // The same with the labels' strokes left to be worked out, on several threads at once:
+  // LayOutLabels over every label, in ranges that do not overlap, then AddLabelPieces, before
+  // any band is drawn.
+  struct LabelsLater {};
   RasterPicture(const ChartPicture& picture, const Layout& layout, bool mono, const StrokeFont& font,
-                int bandRows);
+                LabelsLater);
+  size_t labels() const { return picture_.labels.size(); }
+  void LayOutLabels(size_t first, size_t last);
+  void AddLabelPieces();
+
   int width() const { return width_; }
   int height() const { return height_; }
 
@@ -29,15 +40,15 @@ class RasterPicture {
     double x;
     double y;
   };
-  // What drawing a band works in; it is left clear for the next band.
+  // What drawing a band of up to `bandRows` rows works in; it is left clear for the next band.
   struct Scratch {
     CoverageMask strokes;
-    CoverageMask hatch;
+    CoverageMask hatch;  // in a monochrome picture only
     AreaCoverage area;
     std::vector<uint8_t> alpha;  // an area's coverage of a row
     std::vector<Point> corners;  // an area's, in pixels
   };
-  Scratch NewScratch() const;
+  static Scratch NewScratch(int width, int bandRows, bool mono);
 
   // Draws the band's rows: the band must be placed, white, and as wide as the picture.
   void DrawBand(PixelBand& band, Scratch& scratch) const;
@@ -66,7 +77,7 @@ class RasterPicture {
   void AddPiece(uint32_t item, uint32_t first, uint32_t last, double top, double bottom);
   void AddLinePieces(uint32_t item, const LineRuns& runs);
   void AddAreaPiece(uint32_t item, const FilledArea& area);
-  void AddLabelPiece(uint32_t item, const DrawnLabel& label);
+  void LayOutLabel(size_t index);
 
   void DrawLines(CoverageMask& strokes, const LineRuns& runs, const Piece& piece) const;
   void DrawArea(PixelBand& band, Scratch& scratch, const FilledArea& area) const;
@@ -83,15 +94,25 @@ class RasterPicture {
   const StrokeFont& font_;
   int width_;
   int height_;
-  int bandRows_;
   double lineWidth_;  // a chart line's, in pixels
   double scale_;      // pixels a chart unit
   Point frameLow_;    // the frame's corners in pixels
   Point frameHigh_;
   std::vector<Piece> pieces_;
-  std::vector<LabelStroke> labelStrokes_;  // a label piece's are [first, last)
-  std::vector<Pen> nibs_;                  // each label's, by its index past the items
-  std::vector<bool> thin_;                 // each label's: drawn without its nib
+  // The labels' strokes, label k's from labelFirst_[k] to labelFirst_[k + 1]: room for all at
+  // once and not cleared, since fresh memory costs a page fault a page, better taken by the
+  // threads that fill it.
+  std::unique_ptr<LabelStroke[]> labelStrokes_;
+  std::vector<uint32_t> labelFirst_;
+  // Each label's, by its index past the items: its nib, whether it is drawn without it, and the
+  // rows its strokes reach.
+  struct LabelShape {
+    Pen nib;
+    bool thin;
+    double top;
+    double bottom;
+  };
+  std::vector<LabelShape> labelShapes_;
 };
 
 }  // namespace picpress
