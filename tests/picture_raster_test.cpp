@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,38 @@ TEST(PictureRaster, AThinStrokeNeverVanishesBetweenPixels) {
         ASSERT_GE(best, std::min(width, 1.0) * 255 / 2 - 1) << "at " << t;
       }
     }
+  }
+}
+
+TEST(PictureRaster, EveryVersionOfTheStrokesLaysTheSameBytes) {
+  if (!HasStrokeVersion(StrokeVersion::Avx2)) GTEST_SKIP() << "this processor has no AVX2";
+  // Strokes of every direction, length and width, and pens of every stretch and turn, with
+  // their ends anywhere within a pixel: the AVX2 version's bytes are the other's.
+  std::mt19937 random(19850612);
+  std::uniform_real_distribution<double> place(-4, 44), size(0, 6), turn(0, 6.2832);
+  const int width = 40, rows = 40;
+  const PixelRect all{0, 0, width, rows};
+  for (int k = 0; k < 2000; ++k) {
+    SCOPED_TRACE(k);
+    const double ax = place(random), ay = place(random);
+    const double length = k % 10 == 0 ? 0 : size(random) * 3, angle = turn(random);
+    const double bx = ax + length * std::cos(angle), by = ay + length * std::sin(angle);
+    const double w = size(random) / 2, h = size(random) / 2 + 0.5, tilt = turn(random);
+    const Pen pen{w * std::cos(tilt) + 0.5, -h * std::sin(tilt), w * std::sin(tilt),
+                  h * std::cos(tilt) + 0.5};
+    const double strokeWidth = size(random) < 3 ? w : w + 2;
+    std::vector<uint8_t> laid[2];
+    for (const StrokeVersion version : {StrokeVersion::Portable, StrokeVersion::Avx2}) {
+      CoverageMask mask(width, rows);
+      mask.Place(0, rows);
+      if (k % 2 == 0)
+        StrokeSegmentAs(version, mask, ax, ay, bx, by, strokeWidth, all);
+      else
+        StrokeSegmentWithPenAs(version, mask, ax, ay, bx, by, pen, all);
+      auto& bytes = laid[version == StrokeVersion::Avx2];
+      for (int y = 0; y < rows; ++y) bytes.insert(bytes.end(), mask.Row(y), mask.Row(y) + width);
+    }
+    ASSERT_EQ(laid[0], laid[1]);
   }
 }
 

@@ -131,4 +131,80 @@ inline F4 Within(F4 v, float low, float high) {
   return Min(Max(v, Splat(low)), Splat(high));
 }
 
+// Eight floats at once as the compiler's own vector type, for loops of a function built for
+// several processors (target_clones): one AVX register in its AVX2 version, two SSE2 registers
+// in the other, the same arithmetic lane by lane in each (AVX2 alone brings no fused
+// multiply-add). Always inlined, so that each version's code is its own and no call passes
+// them between versions.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+using F8 = float __attribute__((vector_size(32)));
+using I8 = int32_t __attribute__((vector_size(32)));
+#define PICPRESS_LANES8 [[gnu::always_inline]] inline
+
+PICPRESS_LANES8 F8 Splat8(float v) {
+  return F8{} + v;
+}
+PICPRESS_LANES8 F8 Min(F8 a, F8 b) {
+  return a < b ? a : b;
+}
+PICPRESS_LANES8 F8 Max(F8 a, F8 b) {
+  return a > b ? a : b;
+}
+PICPRESS_LANES8 F8 Within(F8 v, float low, float high) {
+  return Min(Max(v, Splat8(low)), Splat8(high));
+}
+PICPRESS_LANES8 F8 Abs(F8 a) {
+  return reinterpret_cast<F8>(reinterpret_cast<I8>(a) & 0x7fffffff);
+}
+PICPRESS_LANES8 F8 Sqrt(F8 a) {
+  F8 r;
+  for (int k = 0; k < 8; ++k) r[k] = __builtin_sqrtf(a[k]);
+  return r;
+}
+// keep where a < b, else 0.
+PICPRESS_LANES8 F8 WhereLess(F8 a, F8 b, F8 keep) {
+  return a < b ? keep : F8{};
+}
+// a where b > limit, else c.
+PICPRESS_LANES8 F8 WhereGreater(F8 b, F8 limit, F8 a, F8 c) {
+  return b > limit ? a : c;
+}
+#if defined(__SSE2__)
+// The halves of eight lanes as SSE2 registers, which both versions have.
+PICPRESS_LANES8 __m128i Low(I8 a) {
+  return reinterpret_cast<__m128i>(__builtin_shufflevector(a, a, 0, 1, 2, 3));
+}
+PICPRESS_LANES8 __m128i High(I8 a) {
+  return reinterpret_cast<__m128i>(__builtin_shufflevector(a, a, 4, 5, 6, 7));
+}
+// Whether every lane is strictly between 0 and 1.
+PICPRESS_LANES8 bool AllBetween01(F8 a) {
+  const I8 inside = (a > Splat8(0)) & (a < Splat8(1));
+  return _mm_movemask_epi8(_mm_and_si128(Low(inside), High(inside))) == 0xFFFF;
+}
+// Eight bytes (each lane's value truncated, 0 to 255) laid over bytes[0, 8) by the greater.
+PICPRESS_LANES8 void MaxInto(uint8_t* bytes, F8 a) {
+  const I8 whole = __builtin_convertvector(a, I8);
+  const __m128i words = _mm_packs_epi32(Low(whole), High(whole));
+  const __m128i eight = _mm_packus_epi16(words, words);
+  const __m128i was = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes), _mm_max_epu8(eight, was));
+}
+#else
+PICPRESS_LANES8 bool AllBetween01(F8 a) {
+  for (int k = 0; k < 8; ++k)
+    if (!(a[k] > 0 && a[k] < 1)) return false;
+  return true;
+}
+PICPRESS_LANES8 void MaxInto(uint8_t* bytes, F8 a) {
+  for (int k = 0; k < 8; ++k) {
+    const auto v = static_cast<uint8_t>(static_cast<int>(a[k]));
+    if (v > bytes[k]) bytes[k] = v;
+  }
+}
+#endif
+#undef PICPRESS_LANES8
+#pragma GCC diagnostic pop
+
 }  // namespace picpress::lanes

@@ -7,6 +7,10 @@
 
 #include "picture/lanes.h"
 
+// The rows' coverage lambdas take and give eight lanes; they are always inlined, so no call
+// passes them between the AVX2 version and the other.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace picpress {
 namespace {
 
@@ -56,30 +60,25 @@ struct RowReach {
   }
 };
 
-using lanes::F4;
-using lanes::Splat;
+using lanes::F8;
 using lanes::Within;
 
 // Row pixels [x0, x1), each the greater of what it holds and coverage(i) (0 to 255 and a half
 // for the truncation), i its place from x0: eight at a time, the lanes past x1 covering nothing
 // (the mask leaves room for them).
 template <typename Coverage>
-inline void LayRow(uint8_t* row, int x0, int x1, Coverage&& coverage) {
-  const F4 first = {0.0f, 1.0f, 2.0f, 3.0f};
-  const F4 four = Splat(4);
-  const F4 n = Splat(static_cast<float>(x1 - x0));
+[[gnu::always_inline]] inline void LayRow(uint8_t* row, int x0, int x1, Coverage&& coverage) {
+  const F8 first = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+  const F8 n = lanes::Splat8(static_cast<float>(x1 - x0));
   for (int x = x0; x < x1; x += 8) {
-    const F4 i = Splat(static_cast<float>(x - x0)) + first;
-    // A thin stroke's rows are mostly four pixels or fewer: the second four are not worked out.
-    const F4 high = x + 4 < x1 ? lanes::WhereLess(i + four, n, coverage(i + four)) : Splat(0);
-    lanes::MaxInto(row + x, lanes::WhereLess(i, n, coverage(i)), high);
+    const F8 i = lanes::Splat8(static_cast<float>(x - x0)) + first;
+    lanes::MaxInto(row + x, lanes::WhereLess(i, n, coverage(i)));
   }
 }
 
-}  // namespace
-
-void StrokeSegment(CoverageMask& mask, double ax, double ay, double bx, double by, double width,
-                   const PixelRect& clip) {
+// The strokes' bodies, inlined into a version for AVX2 and one for any x86-64.
+[[gnu::always_inline]] inline void StrokeSegmentBody(CoverageMask& mask, double ax, double ay, double bx,
+                                                     double by, double width, const PixelRect& clip) {
   // A pixel is covered by R - d, between 0 and 1, where d is its centre's distance from the
   // segment: exact for a stroke's straight edges along the rows or columns, and within a tenth
   // of the covered area at other angles and at the round ends (about 20 of 255 at worst; the
@@ -105,14 +104,14 @@ void StrokeSegment(CoverageMask& mask, double ax, double ay, double bx, double b
   const bool slanted = dy > 1e-9 * length;
   const double dxdy = slanted ? dx / dy : 0;
   const double slab = slanted ? reach * length / dy : 0;
-  const F4 fdx = Splat(static_cast<float>(dx));
-  const F4 fdy = Splat(static_cast<float>(dy));
-  const F4 perLength2 = Splat(length > 0 ? static_cast<float>(1 / (length * length)) : 0.0f);
-  const F4 freach = Splat(static_cast<float>(reach));
-  const F4 full = Splat(static_cast<float>(255.0 * std::min(width, 1.0)));
-  const F4 rounding = Splat(0.5f);
+  const F8 fdx = lanes::Splat8(static_cast<float>(dx));
+  const F8 fdy = lanes::Splat8(static_cast<float>(dy));
+  const F8 perLength2 = lanes::Splat8(length > 0 ? static_cast<float>(1 / (length * length)) : 0.0f);
+  const F8 freach = lanes::Splat8(static_cast<float>(reach));
+  const F8 full = lanes::Splat8(static_cast<float>(255.0 * std::min(width, 1.0)));
+  const F8 rounding = lanes::Splat8(0.5f);
   // Beside the segment, between its ends, the distance is the one across it: linear in x.
-  const F4 acrossX = Splat(length > 0 ? static_cast<float>(dy / length) : 0.0f);
+  const F8 acrossX = lanes::Splat8(length > 0 ? static_cast<float>(dy / length) : 0.0f);
   const double acrossY = length > 0 ? dx / length : 0;
   // The pixel centres of a row within the stroke's reach: its slab across the row, within the
   // ends' reach.
@@ -122,26 +121,28 @@ void StrokeSegment(CoverageMask& mask, double ax, double ay, double bx, double b
     if (!reachOf.Span(y, x0, x1)) continue;
     const double py = y + 0.5;
     // The distance from the segment of each pixel's centre, (rx + i, ry) from its start.
-    const F4 rx = Splat(static_cast<float>(x0 + 0.5 - ax));
-    const F4 ry = Splat(static_cast<float>(py - ay));
-    const F4 along = ry * fdy;
-    const F4 acrossRow = Splat(static_cast<float>(-(py - ay) * acrossY));
-    LayRow(mask.Row(y), x0, x1, [&](F4 i) {
-      const F4 px = rx + i;
-      const F4 beside = (px * fdx + along) * perLength2;
-      if (lanes::AllBetween01(beside))
-        return Within(freach - lanes::Abs(px * acrossX + acrossRow), 0, 1) * full + rounding;
-      const F4 t = Within(beside, 0, 1);
-      const F4 ex = px - t * fdx;
-      const F4 ey = ry - t * fdy;
-      return Within(freach - lanes::Sqrt(ex * ex + ey * ey), 0, 1) * full + rounding;
-    });
+    const F8 rx = lanes::Splat8(static_cast<float>(x0 + 0.5 - ax));
+    const F8 ry = lanes::Splat8(static_cast<float>(py - ay));
+    const F8 along = ry * fdy;
+    const F8 acrossRow = lanes::Splat8(static_cast<float>(-(py - ay) * acrossY));
+    LayRow(
+        mask.Row(y), x0, x1, [&](F8 i) __attribute__((always_inline)) {
+          const F8 px = rx + i;
+          const F8 beside = (px * fdx + along) * perLength2;
+          if (lanes::AllBetween01(beside))
+            return Within(freach - lanes::Abs(px * acrossX + acrossRow), 0, 1) * full + rounding;
+          const F8 t = Within(beside, 0, 1);
+          const F8 ex = px - t * fdx;
+          const F8 ey = ry - t * fdy;
+          return Within(freach - lanes::Sqrt(ex * ex + ey * ey), 0, 1) * full + rounding;
+        });
     mask.Touch(y, x0, x1);
   }
 }
 
-void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, double by, const Pen& pen,
-                          const PixelRect& clip) {
+[[gnu::always_inline]] inline void StrokeSegmentWithPenBody(CoverageMask& mask, double ax, double ay,
+                                                            double bx, double by, const Pen& pen,
+                                                            const PixelRect& clip) {
   if (by < ay || (by == ay && bx < ax)) {
     std::swap(ax, bx);
     std::swap(ay, by);
@@ -180,11 +181,12 @@ void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, d
   const bool slanted = dy > 1e-9 * length;
   const double dxdy = slanted ? dx / dy : 0;
   const double across = slanted ? side * length / dy : 0;
-  const F4 fxx = Splat(static_cast<float>(ixx)), fxy = Splat(static_cast<float>(ixy));
-  const F4 fyx = Splat(static_cast<float>(iyx)), fyy = Splat(static_cast<float>(iyy));
-  const F4 fsx = Splat(static_cast<float>(sx)), fsy = Splat(static_cast<float>(sy));
-  const F4 perS2 = Splat(s2 > 0 ? static_cast<float>(1 / s2) : 0.0f);
-  const F4 half = Splat(0.5f), one = Splat(1), full = Splat(255), tiny = Splat(1e-12f);
+  const F8 fxx = lanes::Splat8(static_cast<float>(ixx)), fxy = lanes::Splat8(static_cast<float>(ixy));
+  const F8 fyx = lanes::Splat8(static_cast<float>(iyx)), fyy = lanes::Splat8(static_cast<float>(iyy));
+  const F8 fsx = lanes::Splat8(static_cast<float>(sx)), fsy = lanes::Splat8(static_cast<float>(sy));
+  const F8 perS2 = lanes::Splat8(s2 > 0 ? static_cast<float>(1 / s2) : 0.0f);
+  const F8 half = lanes::Splat8(0.5f), one = lanes::Splat8(1), full = lanes::Splat8(255),
+           tiny = lanes::Splat8(1e-12f);
   // Beside the segment, between its ends, the offset from the spine has one direction: its
   // length d is linear in x and the growth of the distance, |g| / d, is the same everywhere.
   // Where that growth would leave the spine less than wholly covered, the full formula holds.
@@ -192,40 +194,96 @@ void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, d
   const double nx = s2 > 0 ? -sy / sl : 0, ny = s2 > 0 ? sx / sl : 0;
   const double growth = Length(ixx * nx + iyx * ny, ixy * nx + iyy * ny);
   const bool besideLinear = s2 > 0 && growth > 0 && 0.5 + 1 / growth >= 1;
-  const F4 spineX = Splat(static_cast<float>(ixx * nx + iyx * ny));
+  const F8 spineX = lanes::Splat8(static_cast<float>(ixx * nx + iyx * ny));
   const double spineY = ixy * nx + iyy * ny;
-  const F4 perGrowth = Splat(besideLinear ? static_cast<float>(1 / growth) : 0.0f);
+  const F8 perGrowth = lanes::Splat8(besideLinear ? static_cast<float>(1 / growth) : 0.0f);
   const RowReach reachOf{
       ax, ay, dxdy, across, slanted, static_cast<double>(left), static_cast<double>(right), left, right};
   for (int y = top; y < bottom; ++y) {
     int x0, x1;
     if (!reachOf.Span(y, x0, x1)) continue;
     const double py = y + 0.5;
-    const F4 rx = Splat(static_cast<float>(x0 + 0.5 - ax));
+    const F8 rx = lanes::Splat8(static_cast<float>(x0 + 0.5 - ax));
     const auto ry = static_cast<float>(py - ay);
-    const F4 qxRow = Splat(static_cast<float>(ixy) * ry);
-    const F4 qyRow = Splat(static_cast<float>(iyy) * ry);
-    const F4 spineRow = Splat(static_cast<float>(spineY * (py - ay)));
-    LayRow(mask.Row(y), x0, x1, [&](F4 i) {
-      const F4 px = rx + i;
-      const F4 qx = fxx * px + qxRow;
-      const F4 qy = fyx * px + qyRow;
-      const F4 beside = (qx * fsx + qy * fsy) * perS2;
-      if (besideLinear && lanes::AllBetween01(beside))
-        return Within(half + (one - lanes::Abs(px * spineX + spineRow)) * perGrowth, 0, 1) * full + half;
-      const F4 t = Within(beside, 0, 1);
-      const F4 ex = qx - t * fsx;
-      const F4 ey = qy - t * fsy;
-      const F4 d2 = ex * ex + ey * ey;
-      const F4 d = lanes::Sqrt(d2);
-      const F4 gx = fxx * ex + fyx * ey;
-      const F4 gy = fxy * ex + fyy * ey;
-      const F4 c = half + (one - d) * d / lanes::Sqrt(gx * gx + gy * gy);
-      // On the spine itself the pixel is wholly inside: the nib is at least a pixel across.
-      return Within(lanes::WhereGreater(d2, tiny, c, one), 0, 1) * full + half;
-    });
+    const F8 qxRow = lanes::Splat8(static_cast<float>(ixy) * ry);
+    const F8 qyRow = lanes::Splat8(static_cast<float>(iyy) * ry);
+    const F8 spineRow = lanes::Splat8(static_cast<float>(spineY * (py - ay)));
+    LayRow(
+        mask.Row(y), x0, x1, [&](F8 i) __attribute__((always_inline)) {
+          const F8 px = rx + i;
+          const F8 qx = fxx * px + qxRow;
+          const F8 qy = fyx * px + qyRow;
+          const F8 beside = (qx * fsx + qy * fsy) * perS2;
+          if (besideLinear && lanes::AllBetween01(beside))
+            return Within(half + (one - lanes::Abs(px * spineX + spineRow)) * perGrowth, 0, 1) * full + half;
+          const F8 t = Within(beside, 0, 1);
+          const F8 ex = qx - t * fsx;
+          const F8 ey = qy - t * fsy;
+          const F8 d2 = ex * ex + ey * ey;
+          const F8 d = lanes::Sqrt(d2);
+          const F8 gx = fxx * ex + fyx * ey;
+          const F8 gy = fxy * ex + fyy * ey;
+          const F8 c = half + (one - d) * d / lanes::Sqrt(gx * gx + gy * gy);
+          // On the spine itself the pixel is wholly inside: the nib is at least a pixel across.
+          return Within(lanes::WhereGreater(d2, tiny, c, one), 0, 1) * full + half;
+        });
     mask.Touch(y, x0, x1);
   }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void StrokeSegmentAvx2(CoverageMask& mask, double ax, double ay, double bx,
+                                                       double by, double width, const PixelRect& clip) {
+  StrokeSegmentBody(mask, ax, ay, bx, by, width, clip);
+}
+__attribute__((target("avx2"))) void StrokeSegmentWithPenAvx2(CoverageMask& mask, double ax, double ay,
+                                                              double bx, double by, const Pen& pen,
+                                                              const PixelRect& clip) {
+  StrokeSegmentWithPenBody(mask, ax, ay, bx, by, pen, clip);
+}
+#endif
+
+StrokeVersion ChosenStrokeVersion() {
+  static const StrokeVersion chosen =
+      HasStrokeVersion(StrokeVersion::Avx2) ? StrokeVersion::Avx2 : StrokeVersion::Portable;
+  return chosen;
+}
+
+}  // namespace
+
+bool HasStrokeVersion(StrokeVersion version) {
+#if defined(__x86_64__)
+  if (version == StrokeVersion::Avx2) return __builtin_cpu_supports("avx2");
+#else
+  if (version == StrokeVersion::Avx2) return false;
+#endif
+  return true;
+}
+
+void StrokeSegmentAs(StrokeVersion version, CoverageMask& mask, double ax, double ay, double bx, double by,
+                     double width, const PixelRect& clip) {
+#if defined(__x86_64__)
+  if (version == StrokeVersion::Avx2) return StrokeSegmentAvx2(mask, ax, ay, bx, by, width, clip);
+#endif
+  StrokeSegmentBody(mask, ax, ay, bx, by, width, clip);
+}
+
+void StrokeSegmentWithPenAs(StrokeVersion version, CoverageMask& mask, double ax, double ay, double bx,
+                            double by, const Pen& pen, const PixelRect& clip) {
+#if defined(__x86_64__)
+  if (version == StrokeVersion::Avx2) return StrokeSegmentWithPenAvx2(mask, ax, ay, bx, by, pen, clip);
+#endif
+  StrokeSegmentWithPenBody(mask, ax, ay, bx, by, pen, clip);
+}
+
+void StrokeSegment(CoverageMask& mask, double ax, double ay, double bx, double by, double width,
+                   const PixelRect& clip) {
+  StrokeSegmentAs(ChosenStrokeVersion(), mask, ax, ay, bx, by, width, clip);
+}
+
+void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, double by, const Pen& pen,
+                          const PixelRect& clip) {
+  StrokeSegmentWithPenAs(ChosenStrokeVersion(), mask, ax, ay, bx, by, pen, clip);
 }
 
 }  // namespace picpress

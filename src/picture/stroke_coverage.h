@@ -30,4 +30,13 @@ struct Pen {
 void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, double by, const Pen& pen,
                           const PixelRect& clip);
 
+// The versions the two strokes choose between when the program starts: one built for AVX2,
+// where the processor has it, and one for any processor. Every version lays the same bytes.
+enum class StrokeVersion { Portable, Avx2 };
+bool HasStrokeVersion(StrokeVersion version);
+void StrokeSegmentAs(StrokeVersion version, CoverageMask& mask, double ax, double ay, double bx, double by,
+                     double width, const PixelRect& clip);
+void StrokeSegmentWithPenAs(StrokeVersion version, CoverageMask& mask, double ax, double ay, double bx,
+                            double by, const Pen& pen, const PixelRect& clip);
+
 }  // namespace picpress
