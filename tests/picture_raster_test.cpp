@@ -235,7 +235,7 @@ TEST(PictureRaster, AThinStrokeNeverVanishesBetweenPixels) {
 }
 
 TEST(PictureRaster, EveryVersionOfTheStrokesLaysTheSameBytes) {
-  if (!HasStrokeVersion(StrokeVersion::Avx2)) GTEST_SKIP() << "this processor has no AVX2";
+  if (!lanes::Has(lanes::Version::Avx2)) GTEST_SKIP() << "this processor has no AVX2";
   // Strokes of every direction, length and width, and pens of every stretch and turn, with
   // their ends anywhere within a pixel: the AVX2 version's bytes are the other's.
   std::mt19937 random(19850612);
@@ -252,14 +252,14 @@ TEST(PictureRaster, EveryVersionOfTheStrokesLaysTheSameBytes) {
                   h * std::cos(tilt) + 0.5};
     const double strokeWidth = size(random) < 3 ? w : w + 2;
     std::vector<uint8_t> laid[2];
-    for (const StrokeVersion version : {StrokeVersion::Portable, StrokeVersion::Avx2}) {
+    for (const lanes::Version version : {lanes::Version::Portable, lanes::Version::Avx2}) {
       CoverageMask mask(width, rows);
       mask.Place(0, rows);
       if (k % 2 == 0)
         StrokeSegmentAs(version, mask, ax, ay, bx, by, strokeWidth, all);
       else
         StrokeSegmentWithPenAs(version, mask, ax, ay, bx, by, pen, all);
-      auto& bytes = laid[version == StrokeVersion::Avx2];
+      auto& bytes = laid[version == lanes::Version::Avx2];
       for (int y = 0; y < rows; ++y) bytes.insert(bytes.end(), mask.Row(y), mask.Row(y) + width);
     }
     ASSERT_EQ(laid[0], laid[1]);

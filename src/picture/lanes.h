@@ -11,6 +11,22 @@
 
 namespace picpress::lanes {
 
+// The versions of the rasteriser's loops, chosen when the program starts: one built for AVX2,
+// where the processor has it, and one for any processor. Every version gives the same bytes.
+enum class Version { Portable, Avx2 };
+inline bool Has(Version version) {
+#if defined(__x86_64__)
+  if (version == Version::Avx2) return __builtin_cpu_supports("avx2");
+#else
+  if (version == Version::Avx2) return false;
+#endif
+  return true;
+}
+inline Version Chosen() {
+  static const Version chosen = Has(Version::Avx2) ? Version::Avx2 : Version::Portable;
+  return chosen;
+}
+
 #if defined(__SSE2__)
 using F4 = __m128;
 inline F4 Splat(float v) {

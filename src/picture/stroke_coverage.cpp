@@ -243,47 +243,32 @@ __attribute__((target("avx2"))) void StrokeSegmentWithPenAvx2(CoverageMask& mask
 }
 #endif
 
-StrokeVersion ChosenStrokeVersion() {
-  static const StrokeVersion chosen =
-      HasStrokeVersion(StrokeVersion::Avx2) ? StrokeVersion::Avx2 : StrokeVersion::Portable;
-  return chosen;
-}
-
 }  // namespace
 
-bool HasStrokeVersion(StrokeVersion version) {
-#if defined(__x86_64__)
-  if (version == StrokeVersion::Avx2) return __builtin_cpu_supports("avx2");
-#else
-  if (version == StrokeVersion::Avx2) return false;
-#endif
-  return true;
-}
-
-void StrokeSegmentAs(StrokeVersion version, CoverageMask& mask, double ax, double ay, double bx, double by,
+void StrokeSegmentAs(lanes::Version version, CoverageMask& mask, double ax, double ay, double bx, double by,
                      double width, const PixelRect& clip) {
 #if defined(__x86_64__)
-  if (version == StrokeVersion::Avx2) return StrokeSegmentAvx2(mask, ax, ay, bx, by, width, clip);
+  if (version == lanes::Version::Avx2) return StrokeSegmentAvx2(mask, ax, ay, bx, by, width, clip);
 #endif
   StrokeSegmentBody(mask, ax, ay, bx, by, width, clip);
 }
 
-void StrokeSegmentWithPenAs(StrokeVersion version, CoverageMask& mask, double ax, double ay, double bx,
+void StrokeSegmentWithPenAs(lanes::Version version, CoverageMask& mask, double ax, double ay, double bx,
                             double by, const Pen& pen, const PixelRect& clip) {
 #if defined(__x86_64__)
-  if (version == StrokeVersion::Avx2) return StrokeSegmentWithPenAvx2(mask, ax, ay, bx, by, pen, clip);
+  if (version == lanes::Version::Avx2) return StrokeSegmentWithPenAvx2(mask, ax, ay, bx, by, pen, clip);
 #endif
   StrokeSegmentWithPenBody(mask, ax, ay, bx, by, pen, clip);
 }
 
 void StrokeSegment(CoverageMask& mask, double ax, double ay, double bx, double by, double width,
                    const PixelRect& clip) {
-  StrokeSegmentAs(ChosenStrokeVersion(), mask, ax, ay, bx, by, width, clip);
+  StrokeSegmentAs(lanes::Chosen(), mask, ax, ay, bx, by, width, clip);
 }
 
 void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, double by, const Pen& pen,
                           const PixelRect& clip) {
-  StrokeSegmentWithPenAs(ChosenStrokeVersion(), mask, ax, ay, bx, by, pen, clip);
+  StrokeSegmentWithPenAs(lanes::Chosen(), mask, ax, ay, bx, by, pen, clip);
 }
 
 }  // namespace picpress

@@ -2,6 +2,7 @@
 // A straight stroke with round ends (a capsule) as coverage in a mask: each pixel covered by as
 // much as its centre lies inside the stroke, ramped over a pixel across the stroke's edge.
 #include "picture/coverage_mask.h"
+#include "picture/lanes.h"
 
 namespace picpress {
 
@@ -30,13 +31,11 @@ struct Pen {
 void StrokeSegmentWithPen(CoverageMask& mask, double ax, double ay, double bx, double by, const Pen& pen,
                           const PixelRect& clip);
 
-// The versions the two strokes choose between when the program starts: one built for AVX2,
-// where the processor has it, and one for any processor. Every version lays the same bytes.
-enum class StrokeVersion { Portable, Avx2 };
-bool HasStrokeVersion(StrokeVersion version);
-void StrokeSegmentAs(StrokeVersion version, CoverageMask& mask, double ax, double ay, double bx, double by,
+// The strokes as one version or the other (StrokeSegment and StrokeSegmentWithPen are the
+// chosen one's).
+void StrokeSegmentAs(lanes::Version version, CoverageMask& mask, double ax, double ay, double bx, double by,
                      double width, const PixelRect& clip);
-void StrokeSegmentWithPenAs(StrokeVersion version, CoverageMask& mask, double ax, double ay, double bx,
+void StrokeSegmentWithPenAs(lanes::Version version, CoverageMask& mask, double ax, double ay, double bx,
                             double by, const Pen& pen, const PixelRect& clip);
 
 }  // namespace picpress
