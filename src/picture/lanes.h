@@ -147,11 +147,10 @@ inline F4 Within(F4 v, float low, float high) {
   return Min(Max(v, Splat(low)), Splat(high));
 }
 
-// Eight floats at once as the compiler's own vector type, for loops of a function built for
-// several processors (target_clones): one AVX register in its AVX2 version, two SSE2 registers
-// in the other, the same arithmetic lane by lane in each (AVX2 alone brings no fused
-// multiply-add). Always inlined, so that each version's code is its own and no call passes
-// them between versions.
+// Eight floats at once as the compiler's own vector type, for loops built in both versions:
+// one AVX register in the AVX2 version, two SSE2 registers in the other, the same arithmetic
+// lane by lane in each (AVX2 alone brings no fused multiply-add). Always inlined, so that each
+// version's code is its own and no call passes them between versions.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 using F8 = float __attribute__((vector_size(32)));

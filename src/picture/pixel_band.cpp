@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "picture/lanes.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -63,17 +65,32 @@ inline Words8 Over8(Words8 bytes, Words8 alpha, Words8 inkTimesAlpha) {
 #endif
 }
 
-// The planes' pixels as RGB. The compiler makes a byte shuffle of it where the processor has
-// one (SSSE3, AVX2), chosen when the program starts; every version writes the same bytes.
-__attribute__((target_clones("avx2", "ssse3", "default"))) void Interleave(const uint8_t* __restrict r,
-                                                                           const uint8_t* __restrict g,
-                                                                           const uint8_t* __restrict b,
-                                                                           uint8_t* __restrict out, int n) {
+// The planes' pixels as RGB: a plain loop, which the compiler makes a byte shuffle of in the
+// AVX2 version; every version writes the same bytes.
+[[gnu::always_inline]] inline void InterleaveBody(const uint8_t* __restrict r, const uint8_t* __restrict g,
+                                                  const uint8_t* __restrict b, uint8_t* __restrict out,
+                                                  int n) {
   for (int x = 0; x < n; ++x) {
     out[3 * x] = r[x];
     out[3 * x + 1] = g[x];
     out[3 * x + 2] = b[x];
   }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void InterleaveAvx2(const uint8_t* __restrict r, const uint8_t* __restrict g,
+                                                    const uint8_t* __restrict b, uint8_t* __restrict out,
+                                                    int n) {
+  InterleaveBody(r, g, b, out, n);
+}
+#endif
+
+void Interleave(const uint8_t* __restrict r, const uint8_t* __restrict g, const uint8_t* __restrict b,
+                uint8_t* __restrict out, int n) {
+#if defined(__x86_64__)
+  if (lanes::Chosen() == lanes::Version::Avx2) return InterleaveAvx2(r, g, b, out, n);
+#endif
+  InterleaveBody(r, g, b, out, n);
 }
 
 }  // namespace
