@@ -53,7 +53,13 @@ std::vector<float> AreaOf(const std::vector<Vertex>& polygon, int width, int row
 std::vector<uint8_t> AlphaOf(const std::vector<Vertex>& polygon, int width, int rows) {
   AreaCoverage area = EdgesOf(polygon, width, rows);
   std::vector<uint8_t> alpha(static_cast<size_t>(width) * rows);
-  for (int y = 0; y < rows; ++y) area.ResolveAlpha(y, 0, width + 1, &alpha[static_cast<size_t>(y) * width]);
+  for (int y = 0; y < rows; ++y) {
+    uint8_t* row = &alpha[static_cast<size_t>(y) * width];
+    std::vector<uint8_t> part(static_cast<size_t>(width) + 1, 0);
+    area.ResolveRuns(
+        y, 0, width + 1, part.data(), [&](int x, int n) { std::fill_n(row + x, n, uint8_t{255}); },
+        [&](int x, int n) { std::copy_n(&part[static_cast<size_t>(x)], n, row + x); });
+  }
   return alpha;
 }
 
@@ -126,6 +132,43 @@ TEST(PictureRaster, AnAreaIsFilledWhereItsWindingIsNotZero) {
     SCOPED_TRACE(c.name);
     const std::vector<float> cover = AreaOf(c.polygon, 28, 28);
     EXPECT_NEAR(cover[static_cast<size_t>(c.y) * 28 + c.x], c.want, 1e-4);
+  }
+}
+
+TEST(PictureRaster, AnAreasRunsGiveEveryPixelItsCoverage) {
+  // Areas whose rows have long runs wholly inside or outside, between edges of every kind.
+  std::vector<Vertex> star;
+  for (int k = 0; k < 5; ++k) {
+    const double a = M_PI / 2 + k * 4 * M_PI / 5;
+    star.push_back({20 + 17 * std::cos(a), 20 - 17 * std::sin(a)});
+  }
+  const std::vector<std::pair<const char*, std::vector<Vertex>>> areas = {
+      {"a bar with its sides between pixels", {{3.3, 2.6}, {33.7, 2.6}, {33.7, 37.2}, {3.3, 37.2}}},
+      {"a five-pointed star", star},
+      {"a bow tie", {{2, 2}, {38, 38}, {38, 2}, {2, 38}}},
+      {"a sliver", {{0.5, 1}, {39.5, 30}, {39.9, 30}, {1, 1}}},
+      {"an area past both sides", {{-20, 5}, {60, 9}, {60, 30}, {-20, 35}}},
+      {"a square with a hole wound back",
+       {{4, 4},
+        {36, 4},
+        {36, 36},
+        {4, 36},
+        {4, 4},
+        {12.5, 12.5},
+        {12.5, 27.5},
+        {27.5, 27.5},
+        {27.5, 12.5},
+        {12.5, 12.5}}},
+  };
+  for (const auto& [name, polygon] : areas) {
+    SCOPED_TRACE(name);
+    // 41 pixels a row: ten fours and one more.
+    const std::vector<float> cover = AreaOf(polygon, 41, 40);
+    const std::vector<uint8_t> alpha = AlphaOf(polygon, 41, 40);
+    int wrong = 0;
+    for (size_t k = 0; k < cover.size(); ++k)
+      if (std::abs(alpha[k] - cover[k] * 255) > 0.5 + 1e-3) ++wrong;
+    EXPECT_EQ(wrong, 0);
   }
 }
 

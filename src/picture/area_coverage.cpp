@@ -30,30 +30,6 @@ void AreaCoverage::AddEdge(double x0, double y0, double x1, double y1) {
     AddInside(std::clamp(xs[k], 0.0, w), ys[k], std::clamp(xs[k + 1], 0.0, w), ys[k + 1]);
 }
 
-void AreaCoverage::ResolveAlpha(int y, int x0, int x1, uint8_t* alpha) {
-  using lanes::F4;
-  using lanes::Splat;
-  float* cells = &cells_[static_cast<size_t>(y - top_) * stride_];
-  const int end = std::min(x1, width_);
-  int x = std::max(0, x0);
-  F4 carry = Splat(0);
-  for (; x + 4 <= end; x += 4) {
-    F4 cell;
-    std::memcpy(&cell, cells + x, sizeof cell);
-    std::memset(cells + x, 0, sizeof cell);
-    const F4 sum = lanes::RunningSum(cell) + carry;
-    carry = lanes::Last(sum);
-    lanes::StoreBytes(alpha + (x - x0), lanes::Min(lanes::Abs(sum), Splat(1)) * Splat(255) + Splat(0.5f));
-  }
-  float sum = lanes::First(carry);
-  for (; x < end; ++x) {
-    sum += cells[x];
-    cells[x] = 0;
-    alpha[x - x0] = static_cast<uint8_t>(std::min(1.0f, std::fabs(sum)) * 255 + 0.5f);
-  }
-  for (; x < std::min(x1 + 2, stride_); ++x) cells[x] = 0;
-}
-
 void AreaCoverage::AddInside(double x0, double y0, double x1, double y1) {
   if (y0 == y1) return;
   float dir = 1;
@@ -79,6 +55,7 @@ void AreaCoverage::AddInside(double x0, double y0, double x1, double y1) {
     const double aFloor = std::floor(a);
     const int ai = static_cast<int>(aFloor);
     const int bi = static_cast<int>(std::ceil(b));
+    Touch(y, ai, std::max(ai + 1, bi));
     if (bi <= ai + 1) {
       // Within one cell: the part right of the edge's middle there.
       const double mid = 0.5 * (x + xNext) - aFloor;

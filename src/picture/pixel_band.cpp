@@ -155,7 +155,21 @@ Ink PixelBand::InkOf(const Rgb& colour) const {
 }
 
 void PixelBand::BlendPixels(int y, int x, int n, const uint8_t* alpha, const Ink& ink) {
-  for (int c = 0; c < channels_; ++c) BlendRun(Plane(y, c) + x, alpha, n, ink.value[c]);
+  // An area's edge is a few pixels a row: the last of them are blended as eight, the planes'
+  // bytes past them written back as they were (an alpha of 0), which the planes' slack allows.
+  const int eights = n & ~7;
+  uint8_t last[8] = {};
+  std::memcpy(last, alpha + eights, static_cast<size_t>(n - eights));
+  const Words8 a = Load8(last);
+  for (int c = 0; c < channels_; ++c) {
+    uint8_t* plane = Plane(y, c) + x;
+    BlendRun(plane, alpha, eights, ink.value[c]);
+    if (eights < n) Store8(plane + eights, Over8(Load8(plane + eights), a, a * ink.value[c]));
+  }
+}
+
+void PixelBand::FillPixels(int y, int x, int n, const Ink& ink) {
+  for (int c = 0; c < channels_; ++c) std::memset(Plane(y, c) + x, ink.value[c], static_cast<size_t>(n));
 }
 
 void PixelBand::Paint(CoverageMask& mask, const Ink& ink) {

@@ -40,6 +40,8 @@ class PixelBand {
 
   // The ink over pixels [x, x + n) of row y by their alphas.
   void BlendPixels(int y, int x, int n, const uint8_t* alpha, const Ink& ink);
+  // The ink over pixels [x, x + n) of row y wholly.
+  void FillPixels(int y, int x, int n, const Ink& ink);
   // The ink laid on through the mask's coverage; the mask is left clear.
   void Paint(CoverageMask& mask, const Ink& ink);
 

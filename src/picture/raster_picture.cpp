@@ -282,18 +282,19 @@ void RasterPicture::DrawArea(PixelBand& band, Scratch& scratch, const FilledArea
                       std::clamp(static_cast<int>(std::floor(top)), band.top(), band.top() + band.rows()),
                       std::clamp(static_cast<int>(std::ceil(right)) + 1, 0, width_ + 1),
                       std::clamp(static_cast<int>(std::ceil(bottom)), band.top(), band.top() + band.rows())};
-  // The pixels of the box's rows the area covers: Resolve's columns less the one past the
-  // picture.
-  const int across = std::max(0, std::min(box.x1, width_) - box.x0);
   const Ink black = band.InkOf(kPalette[kBlack]);
   const Hatch& hatch = kHatches[static_cast<size_t>(area.colour)];
   if (!mono_ || hatch.kind == Hatch::Kind::Solid) {
     const Ink ink = mono_ ? black : band.InkOf(kPalette[static_cast<size_t>(area.colour)]);
     for (int y = box.y0; y < box.y1; ++y) {
-      cover.ResolveAlpha(y, box.x0, box.x1, &alpha[box.x0]);
-      band.BlendPixels(y, box.x0, across, &alpha[box.x0], ink);
+      cover.ResolveRuns(
+          y, box.x0, box.x1, &alpha[box.x0], [&](int x, int n) { band.FillPixels(y, x, n, ink); },
+          [&](int x, int n) { band.BlendPixels(y, x, n, &alpha[x], ink); });
     }
   } else {
+    // The pixels of the box's rows the area covers: Resolve's columns less the one past the
+    // picture.
+    const int across = std::max(0, std::min(box.x1, width_) - box.x0);
     // The hatch's strokes within the area's box, laid on through the area's coverage.
     DrawHatch(scratch.hatch, area, box);
     for (int y = box.y0; y < box.y1; ++y) {
