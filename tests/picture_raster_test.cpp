@@ -98,6 +98,35 @@ TEST(PictureRaster, AnAreaCoversEachPixelByTheCoveredPart) {
   }
 }
 
+TEST(PictureRaster, AnEdgeMeetingTheLeftSideStaysInsideThePicture) {
+  // Slanted edges that end on the left side within a band's first row: worked out row by row,
+  // the edge's last x comes out a hair below 0, which must not reach the cell before the row.
+  // (The sanitizer build sees such a cell; every build checks each row's area.)
+  struct Edge {
+    double x0, y0, y1;
+  };
+  const Edge edges[] = {{2.278625, -0.8195, 0.253},     {2.684875, -0.72575, 0.018625},
+                        {2.372375, -0.72575, 0.018625}, {1.841125, -0.210125, 0.65925},
+                        {1.997375, -0.882, 0.8155},     {0.2005, -0.85075, 0.6905}};
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(e.x0);
+    // The triangle between the left side and the edge from (x0, y0) down to (0, y1).
+    const std::vector<Vertex> triangle = {{e.x0, e.y0}, {0, e.y1}, {0, e.y0}};
+    const std::vector<float> cover = AreaOf(triangle, 3, 2);
+    // Its width at y is x0 (y1 - y) / (y1 - y0); the part of row 0 it covers, integrated.
+    const double top = 0, bottom = std::min(e.y1, 1.0);
+    const double area =
+        e.x0 / (e.y1 - e.y0) * ((e.y1 - top) * (e.y1 - top) - (e.y1 - bottom) * (e.y1 - bottom)) / 2;
+    double sum = 0;
+    for (int x = 0; x < 3; ++x) {
+      EXPECT_GE(cover[static_cast<size_t>(x)], 0);
+      EXPECT_LE(cover[static_cast<size_t>(x)], 1);
+      sum += cover[static_cast<size_t>(x)];
+    }
+    EXPECT_NEAR(sum, area, 1e-4);
+  }
+}
+
 TEST(PictureRaster, AnAreaIsFilledWhereItsWindingIsNotZero) {
   // A 20 x 20 square at (4, 4) and a 6 x 6 square in its middle, wound one way or the other.
   const std::vector<Vertex> outer = {{4, 4}, {24, 4}, {24, 24}, {4, 24}};

@@ -1,5 +1,6 @@
 #include "picture/area_coverage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "picture/lanes.h"
@@ -42,13 +43,16 @@ void AreaCoverage::AddInside(double x0, double y0, double x1, double y1) {
   const double bottom = std::min(y1, static_cast<double>(top_ + rows_));
   if (top >= bottom) return;
   const double dxdy = (x1 - x0) / (y1 - y0);
-  double x = x0 + (top - y0) * dxdy;
+  // The edge lies within the picture's columns; worked out row by row, its x may stray past a
+  // side by a rounding, which must not reach a cell outside the row.
+  const auto w = static_cast<double>(width_);
+  double x = std::clamp(x0 + (top - y0) * dxdy, 0.0, w);
   for (int y = static_cast<int>(std::floor(top)); y < bottom; ++y) {
     float* cells = &cells_[static_cast<size_t>(y - top_) * stride_];
     const double rowTop = std::max(static_cast<double>(y), top);
     const double rowBottom = std::min(static_cast<double>(y + 1), bottom);
     const double dy = rowBottom - rowTop;
-    const double xNext = x + dxdy * dy;
+    const double xNext = std::clamp(x + dxdy * dy, 0.0, w);
     const double d = dy * dir;
     const double a = std::min(x, xNext);
     const double b = std::max(x, xNext);
