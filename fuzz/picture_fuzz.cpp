@@ -9,7 +9,7 @@
 // Input layout (kHeaderBytes, then the PIC file):
 //   byte 0   bits 0-1 format (0 SVG, 1 PDF, 2 and 3 PNG), bit 2 monochrome, bits 3-4 the page
 //            (PDF: none, letter, A4, letter at the Full size's place), bits 5-7 the PNG's width
-//   byte 1   bits 0-1 the processors the PNG is drawn on the second time
+//   byte 1   bits 0-1 the processors the widest PNG is drawn on the second time
 #include <png.h>
 
 #include <algorithm>
@@ -29,8 +29,10 @@ namespace picpress {
 namespace {
 
 constexpr size_t kHeaderBytes = 2;
-// Small pictures, so that a run tries many charts; one wide enough for several bands' threads.
-constexpr int kWidths[8] = {1, 2, 5, 16, 63, 160, 700, 1024};
+// Small pictures, so that a run tries many charts; the last wide enough for two threads (one
+// for each eighth of a megapixel), the only one drawn again on several processors.
+constexpr int kWidths[8] = {1, 2, 5, 16, 63, 160, 333, 700};
+constexpr int kWidthForThreads = 700;
 constexpr int kProcessors[4] = {2, 3, 5, 8};
 
 [[noreturn]] void Fail(const PictureRequest& request, const std::string& what) {
@@ -129,10 +131,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: {
       const auto height = static_cast<int>(std::max(1.0, std::round(request.width * 2311.0 / 3200.0)));
       const std::vector<uint8_t> pixels = CheckPng(picture.bytes, request, height);
+      if (request.width < kWidthForThreads) break;
       request.processors = kProcessors[data[1] & 3];
       const PictureResult again = DrawPicture(chart, request, workshop);
       if (!again.ok) Fail(request, "no picture on several processors: " + again.error);
-      if (CheckPng(again.bytes, request, height) != pixels) Fail(request, "the PNG differs on several processors");
+      if (CheckPng(again.bytes, request, height) != pixels)
+        Fail(request, "the PNG differs on several processors");
     }
   }
   return 0;
