@@ -3,8 +3,8 @@
 // the rest (read as picpress convert --force reads any file). The picture must be drawn, and
 // be a file its readers take: a PNG that libpng decodes to its size, with the same pixels on one
 // processor and on several; an SVG of printable text, closed; a PDF whose cross-reference table
-// points at its objects. (Pixels, not bytes: in a process that has drawn many pictures ISA-L now
-// and then encodes a band's rows in another, equally valid way.)
+// points at its objects. (Pixels, not bytes: ISA-L now and then encodes a band's rows in
+// another, equally valid way, by where in memory they lie.)
 //
 // Input layout (kHeaderBytes, then the PIC file):
 //   byte 0   bits 0-1 format (0 SVG, 1 PDF, 2 and 3 PNG), bit 2 monochrome, bits 3-4 the page
