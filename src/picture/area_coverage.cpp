@@ -1,9 +1,8 @@
 #include "picture/area_coverage.h"
 
 #include <algorithm>
-#include <cstring>
-
-#include "picture/lanes.h"
+#include <cmath>
+#include <utility>
 
 namespace picpress {
 
